@@ -1,0 +1,143 @@
+// The string hash table of the line tools: byte-string keys spread over a large array of sorted
+// buckets, readable in bucket order through Keys. Bucket order is the order of the tools' output,
+// so every hash value, comparison and growth step here is part of the file format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BucketStore.h"
+
+// CRC-32 of the sampled bytes of a key, unreflected and augmented, with the seed's four bytes
+// shifted in last.
+uint32_t CrcHash(const void* Data, int Len, uint32_t Seed);
+
+// An index outside a list's entries; the message is the one users have always seen.
+class EListError : public std::out_of_range {
+ public:
+  explicit EListError(int Index);
+};
+
+// A broken precondition inside the table; the message names the check's source file and line.
+class EAssertionFailed : public std::logic_error {
+ public:
+  EAssertionFailed(const char* File, int Line);
+};
+
+// A key handed out by the table or a bucket: a view of bytes the table owns, valid until the
+// table or bucket next changes. Converts to std::string where a copy is wanted.
+class TKeyView : public std::string_view {
+ public:
+  using std::string_view::string_view;
+  TKeyView(std::string_view View) : std::string_view(View) {}
+  operator std::string() const { return std::string(data(), size()); }
+};
+
+// A list of keys with object references, kept in ascending unsigned byte order while sorted.
+class TBucket {
+ public:
+  explicit TBucket(int ACapacity);
+  TBucket(const TBucket&) = delete;
+  TBucket& operator=(const TBucket&) = delete;
+
+  int Count() const;
+  int Capacity() const;
+  TKeyView Get(int Index) const;
+  void* GetObject(int Index) const;
+  void PutObject(int Index, void* AObject);
+  static int CompareStrings(std::string_view S1, std::string_view S2);
+  bool Find(std::string_view S, int& Index) const;
+  int IndexOf(std::string_view S) const;
+  void InsertItem(int Index, std::string_view S, void* AObject);
+  int AddObject(std::string_view S, void* AObject);
+  void Delete(int Index);
+  void Clear();
+  bool Sorted() const { return FSpace.Sorted; }
+  void SetSorted(bool Value);
+
+ private:
+  hashtable_detail::BucketRef Ref() const;
+  void CheckIndex(int Index) const;
+
+  mutable hashtable_detail::BlockArena FArena;
+  mutable hashtable_detail::BucketSpace FSpace;
+  mutable hashtable_detail::BucketHeader FHeader{};
+};
+
+// The general table: CRC-32 buckets whose count is multiplied by 256 when a bucket gets crowded.
+class THashTable {
+ public:
+  static constexpr int MinBucketCount = 256;
+  static constexpr int MaxBucketCount = 0x100000;
+
+  THashTable(int ABucketCount, int ABucketCapacity);
+  virtual ~THashTable();
+  THashTable(const THashTable&) = delete;
+  THashTable& operator=(const THashTable&) = delete;
+
+  virtual int Count();
+  virtual TKeyView Keys(int Index);
+  virtual int GrowBucketCount(int ACount);
+  virtual int HashOf(std::string_view S);
+  virtual int LimitBucketCount(int ACount);
+  virtual void Resize(int ANewCount, int ABucketCapacity);
+  virtual void SetUnsorted(bool Value);
+  virtual bool Exists(std::string_view S);
+  virtual int IndexOf(std::string_view S);
+  virtual void* ObjectOf(std::string_view S);
+  virtual std::string Statistics();
+  virtual void AddDuplicate(std::string_view S, void* AObject);
+  virtual void Clear();
+  virtual void Delete(std::string_view S);
+  virtual void Add(std::string_view S, void* AObject);
+
+  int BucketCount() const { return FBucketCount; }
+  int RehashCount() const { return FRehashCount; }
+  // The count and capacity of one bucket, as a TBucket would report them.
+  int BucketSize(int Bucket);
+  int BucketCapacity(int Bucket);
+
+ private:
+  struct PendingAdd;
+  class AddQueue;
+
+  hashtable_detail::BucketRef BucketAt(int Bucket);
+  hashtable_detail::BucketRef GetBucket(std::string_view S);
+  void UpdateTotals();
+  void InvalidateTotals();
+  void CheckRehash(int ABucketKeyCount);
+  void Rehash();
+  void AddNow(std::string_view S, void* AObject, int Bucket);
+  void FinishPendingAdds();
+  void MarkTouched(int Bucket);
+  template <typename Visit>
+  void ForEachTouchedBucket(Visit&& visit);
+
+  hashtable_detail::BlockArena FArena;
+  hashtable_detail::BucketSpace FSpace;
+  hashtable_detail::BucketArray FBuckets;
+  int FBucketCount = 0;
+  int FUnsortedLevel = 0;
+  int FTotal = -1;
+  std::vector<int32_t> FTotals;
+  int FBucketSizeLimit = 128;
+  TBucket FSpareBucket{0};
+  int FRehashCount = 0;
+  bool FRehashing = false;
+  // Keys walked one after another are found from the previous one instead of by search.
+  int FKeysCursorIndex = -1;
+  int FKeysCursorBucket = 0;
+  std::unique_ptr<AddQueue> FPending;
+};
+
+// The line tools' table: a fixed 1,048,576 buckets and a cheap multiplicative hash.
+class THashTableBig : public THashTable {
+ public:
+  explicit THashTableBig(int ABucketCapacity);
+  int HashOf(std::string_view S) override;
+  void Resize(int ANewCount, int ABucketCapacity) override;
+};

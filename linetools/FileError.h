@@ -1,0 +1,26 @@
+// The failure of a line tool's file operation; its message names the file.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace linetools {
+
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::string& message, std::string path)
+      : std::runtime_error(message), path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }
+
+  static FileError CannotOpen(const std::string& path) {
+    return FileError("Cannot open file " + path, path);
+  }
+  static FileError CannotCreate(const std::string& path) {
+    return FileError("Cannot create file " + path, path);
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace linetools
