@@ -1,0 +1,37 @@
+// Uniqline's run over a loaded line list, and the saving of its result.
+#include "Deduplicate.h"
+
+#include "LineFileWriter.h"
+
+namespace linetools {
+
+namespace {
+// Large enough that giving pages back costs nothing next to the adds, small enough that a run
+// holds little more than one copy of its input.
+constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
+}  // namespace
+
+void DeduplicateLines(LineList& lines, THashTable& table, const LineObserver& beforeLine) {
+  const std::size_t count = lines.Count();
+  std::size_t index = 0;
+  const char* releasedUpTo = nullptr;
+  for (const std::string_view line : lines) {
+    if (beforeLine) beforeLine(index, count);
+    if (!line.empty()) table.Add(line, nullptr);
+    if (releasedUpTo == nullptr) releasedUpTo = line.data();
+    if (static_cast<std::size_t>(line.data() - releasedUpTo) >= kReleaseStep) {
+      lines.ReleaseBefore(line);
+      releasedUpTo = line.data();
+    }
+    ++index;
+  }
+}
+
+void SaveKeys(THashTable& table, const std::string& path) {
+  LineFileWriter writer(path);
+  const int count = table.Count();
+  for (int i = 0; i < count; ++i) writer.WriteLine(table.Keys(i));
+  writer.Commit();
+}
+
+}  // namespace linetools
