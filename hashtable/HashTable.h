@@ -95,8 +95,8 @@ class THashTable {
   virtual void Delete(std::string_view S);
   virtual void Add(std::string_view S, void* AObject);
 
-  int BucketCount() const { return FBucketCount; }
-  int RehashCount() const { return FRehashCount; }
+  int BucketCount();
+  int RehashCount();
   // The count and capacity of one bucket, as a TBucket would report them.
   int BucketSize(int Bucket);
   int BucketCapacity(int Bucket);

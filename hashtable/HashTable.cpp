@@ -1,0 +1,375 @@
+#include "HashTable.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "KeySampling.h"
+
+using hashtable_detail::BucketArray;
+using hashtable_detail::BucketRef;
+
+namespace {
+
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+}  // namespace
+
+// Adds wait here a little before they are carried out, so that the memory each one will touch
+// (its bucket header, then its block) is fetched while earlier adds run: one add at a time
+// would wait on several cache misses in a row. Keys are copied in, so callers' buffers may go.
+struct THashTable::PendingAdd {
+  int bucket;
+  int bucketCount;  // the bucket count `bucket` was computed for
+  void* object;
+  uint32_t length;
+};
+
+class THashTable::AddQueue {
+ public:
+  static constexpr int kDepth = 16;
+  static constexpr int kBlockFetchAge = kDepth / 2;
+  static constexpr std::size_t kKeyRoom = 240;  // longer keys are added at once
+
+  bool Accepts(std::string_view key) const { return key.size() <= kKeyRoom; }
+  bool Empty() const { return size_ == 0; }
+  bool Full() const { return size_ == kDepth; }
+  int Size() const { return size_; }
+
+  void Push(std::string_view key, void* object, int bucket, int bucketCount) {
+    const int slot = (head_ + size_) % kDepth;
+    std::memcpy(keys_[slot].data(), key.data(), key.size());
+    items_[slot] = PendingAdd{bucket, bucketCount, object, static_cast<uint32_t>(key.size())};
+    ++size_;
+  }
+  // The add pushed `age` adds before the newest one.
+  const PendingAdd& FromNewest(int age) const { return items_[(head_ + size_ - 1 - age) % kDepth]; }
+
+  // Takes the oldest add off the queue; its key stays readable until the next Push.
+  PendingAdd PopOldest(std::string_view& key) {
+    const PendingAdd item = items_[head_];
+    key = std::string_view(keys_[head_].data(), item.length);
+    head_ = (head_ + 1) % kDepth;
+    --size_;
+    return item;
+  }
+
+ private:
+  std::array<PendingAdd, kDepth> items_{};
+  std::array<std::array<char, kKeyRoom>, kDepth> keys_{};
+  int head_ = 0;
+  int size_ = 0;
+};
+
+THashTable::THashTable(int ABucketCount, int ABucketCapacity)
+    : FSpace{&FArena, std::max(ABucketCapacity, 0), true},
+      FBucketCount(LimitBucketCount(ABucketCount)),
+      FPending(std::make_unique<AddQueue>()) {
+  FBuckets = BucketArray(FBucketCount);
+}
+
+THashTable::~THashTable() = default;
+
+BucketRef THashTable::BucketAt(int Bucket) { return BucketRef(FBuckets[Bucket], FSpace); }
+
+BucketRef THashTable::GetBucket(std::string_view S) { return BucketAt(HashOf(S)); }
+
+void THashTable::MarkTouched(int Bucket) { FBuckets.MarkWritten(Bucket); }
+
+template <typename Visit>
+void THashTable::ForEachTouchedBucket(Visit&& visit) {
+  for (int group = 0; group < FBuckets.GroupCount(); ++group) {
+    if (!FBuckets.GroupWritten(group)) continue;
+    const int first = group << BucketArray::kGroupShift;
+    const int last = std::min(first + (1 << BucketArray::kGroupShift), FBuckets.Count());
+    for (int bucket = first; bucket < last; ++bucket) visit(bucket);
+  }
+}
+
+int THashTable::BucketCount() {
+  FinishPendingAdds();
+  return FBucketCount;
+}
+
+int THashTable::RehashCount() {
+  FinishPendingAdds();
+  return FRehashCount;
+}
+
+int THashTable::BucketSize(int Bucket) {
+  FinishPendingAdds();
+  if (Bucket < 0 || Bucket >= FBucketCount) throw EListError(Bucket);
+  return BucketAt(Bucket).Count();
+}
+
+int THashTable::BucketCapacity(int Bucket) {
+  FinishPendingAdds();
+  if (Bucket < 0 || Bucket >= FBucketCount) throw EListError(Bucket);
+  return BucketAt(Bucket).Capacity();
+}
+
+void THashTable::InvalidateTotals() {
+  FTotal = -1;
+  FKeysCursorIndex = -1;
+}
+
+void THashTable::UpdateTotals() {
+  if (FTotal >= 0) return;
+  FTotals.resize(static_cast<std::size_t>(FBucketCount));
+  const hashtable_detail::BucketHeader* headers = FBuckets.Data();
+  int64_t total = 0;
+  for (int group = 0; group < FBuckets.GroupCount(); ++group) {
+    const int first = group << BucketArray::kGroupShift;
+    const int last = std::min(first + (1 << BucketArray::kGroupShift), FBucketCount);
+    if (!FBuckets.GroupWritten(group)) {
+      std::fill(FTotals.begin() + first, FTotals.begin() + last, static_cast<int32_t>(total));
+      continue;
+    }
+    for (int bucket = first; bucket < last; ++bucket) {
+      total += headers[bucket].count;
+      FTotals[static_cast<std::size_t>(bucket)] = static_cast<int32_t>(total);
+    }
+  }
+  FTotal = static_cast<int>(total);
+}
+
+int THashTable::Count() {
+  FinishPendingAdds();
+  UpdateTotals();
+  return FTotal;
+}
+
+TKeyView THashTable::Keys(int Index) {
+  FinishPendingAdds();
+  UpdateTotals();
+  if (Index < 0 || Index >= FTotal) return {};
+  // The bucket holding place Index is the first whose running total exceeds it. A walk through
+  // the keys finds it a step or two after the previous one.
+  int bucket = -1;
+  if (FKeysCursorIndex >= 0 && Index == FKeysCursorIndex + 1) {
+    int candidate = FKeysCursorBucket;
+    for (int steps = 0; steps < 64 && candidate < FBucketCount; ++steps, ++candidate)
+      if (FTotals[static_cast<std::size_t>(candidate)] > Index) {
+        bucket = candidate;
+        break;
+      }
+  }
+  if (bucket < 0)
+    bucket = static_cast<int>(std::upper_bound(FTotals.begin(), FTotals.end(), Index) - FTotals.begin());
+  FKeysCursorIndex = Index;
+  FKeysCursorBucket = bucket;
+  const int first = bucket > 0 ? FTotals[static_cast<std::size_t>(bucket - 1)] : 0;
+  return BucketAt(bucket).Get(Index - first);
+}
+
+int THashTable::GrowBucketCount(int ACount) {
+  return static_cast<int>(static_cast<unsigned>(ACount) << 8);
+}
+
+int THashTable::HashOf(std::string_view S) {
+  const uint32_t crc = CrcHash(S.data(), static_cast<int>(std::min<std::size_t>(S.size(), INT_MAX)), 0);
+  return static_cast<int>(crc & static_cast<uint32_t>(FBucketCount - 1));
+}
+
+int THashTable::LimitBucketCount(int ACount) {
+  return std::clamp(ACount, MinBucketCount, MaxBucketCount);
+}
+
+void THashTable::Resize(int ANewCount, int ABucketCapacity) {
+  if (ANewCount < 1) throw EAssertionFailed(__FILE__, __LINE__);
+  FinishPendingAdds();
+  if (ANewCount == FBucketCount) return;
+
+  BucketArray oldBuckets = std::move(FBuckets);
+  const hashtable_detail::BucketSpace oldSpace = FSpace;
+  FBucketCount = ANewCount;
+  FBuckets = BucketArray(ANewCount);
+  FSpace.DefaultCapacity = std::max(ABucketCapacity, 0);
+  FSpace.Sorted = true;
+  InvalidateTotals();
+  if (FUnsortedLevel > 0) SetUnsorted(true);
+
+  // Moving the keys must not start another rehash.
+  const bool wasRehashing = std::exchange(FRehashing, true);
+  for (int group = 0; group < oldBuckets.GroupCount(); ++group) {
+    if (!oldBuckets.GroupWritten(group)) continue;
+    const int first = group << BucketArray::kGroupShift;
+    const int last = std::min(first + (1 << BucketArray::kGroupShift), oldBuckets.Count());
+    for (int bucket = first; bucket < last; ++bucket) {
+      BucketRef old(oldBuckets[bucket], oldSpace);
+      for (int i = 0; i < old.Count(); ++i) AddDuplicate(old.Get(i), old.GetObject(i));
+      old.ReleaseStorage();
+    }
+  }
+  FRehashing = wasRehashing;
+  ++FRehashCount;
+}
+
+void THashTable::SetUnsorted(bool Value) {
+  FinishPendingAdds();
+  const bool sorted = !Value;
+  if (sorted == FSpace.Sorted) return;
+  if (sorted) ForEachTouchedBucket([&](int bucket) { BucketAt(bucket).Sort(); });
+  FSpace.Sorted = sorted;
+}
+
+bool THashTable::Exists(std::string_view S) {
+  FinishPendingAdds();
+  return GetBucket(S).IndexOf(S) >= 0;
+}
+
+int THashTable::IndexOf(std::string_view S) {
+  FinishPendingAdds();
+  const int bucket = HashOf(S);
+  int position = BucketAt(bucket).IndexOf(S);
+  if (position >= 0 && bucket > 0) {
+    UpdateTotals();
+    position += FTotals[static_cast<std::size_t>(bucket - 1)];
+  }
+  return position;
+}
+
+void* THashTable::ObjectOf(std::string_view S) {
+  FinishPendingAdds();
+  BucketRef bucket = GetBucket(S);
+  const int position = bucket.IndexOf(S);
+  return position >= 0 ? bucket.GetObject(position) : nullptr;
+}
+
+std::string THashTable::Statistics() {
+  FinishPendingAdds();
+  int64_t count = 0;
+  int largest = 0;
+  int smallest = INT_MAX;
+  int spare = 0;
+  for (int group = 0; group < FBuckets.GroupCount(); ++group) {
+    const int first = group << BucketArray::kGroupShift;
+    const int last = std::min(first + (1 << BucketArray::kGroupShift), FBucketCount);
+    if (!FBuckets.GroupWritten(group)) {
+      smallest = 0;
+      spare += last - first;
+      continue;
+    }
+    for (int bucket = first; bucket < last; ++bucket) {
+      const int size = BucketAt(bucket).Count();
+      count += size;
+      largest = std::max(largest, size);
+      smallest = std::min(smallest, size);
+      if (size == 0) ++spare;
+    }
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "Count:%d; Buckets:%d; Max:%d; Min:%d; Spare:%d; Rehash:%d",
+                static_cast<int>(count), FBucketCount, largest, smallest, spare, FRehashCount);
+  return text;
+}
+
+void THashTable::AddDuplicate(std::string_view S, void* AObject) {
+  FinishPendingAdds();
+  const int index = HashOf(S);
+  MarkTouched(index);
+  BucketRef bucket = BucketAt(index);
+  int position = bucket.Count();
+  if (FSpace.Sorted) bucket.Find(S, position);
+  bucket.InsertItem(position, S, AObject);
+  InvalidateTotals();
+  CheckRehash(bucket.Count());
+}
+
+void THashTable::Clear() {
+  FinishPendingAdds();
+  ForEachTouchedBucket([&](int bucket) { BucketAt(bucket).Clear(/*arenaDropped=*/true); });
+  FArena.ReleaseAll();
+  InvalidateTotals();
+}
+
+void THashTable::Delete(std::string_view S) {
+  FinishPendingAdds();
+  BucketRef bucket = GetBucket(S);
+  const int position = bucket.IndexOf(S);
+  if (position < 0) return;
+  bucket.Delete(position);
+  InvalidateTotals();
+}
+
+void THashTable::Add(std::string_view S, void* AObject) {
+  if (!FPending->Accepts(S)) {
+    FinishPendingAdds();
+    AddNow(S, AObject, HashOf(S));
+    return;
+  }
+  // Carrying out the oldest add below may rehash; the bucket count says which table this
+  // bucket was computed for.
+  const int bucketCount = FBucketCount;
+  const int bucket = HashOf(S);
+  Prefetch(&FBuckets[bucket]);
+  if (FPending->Full()) {
+    std::string_view key;
+    const PendingAdd oldest = FPending->PopOldest(key);
+    AddNow(key, oldest.object, oldest.bucketCount == FBucketCount ? oldest.bucket : HashOf(key));
+  }
+  FPending->Push(S, AObject, bucket, bucketCount);
+  if (FPending->Size() > AddQueue::kBlockFetchAge) {
+    const PendingAdd& waiting = FPending->FromNewest(AddQueue::kBlockFetchAge);
+    if (waiting.bucketCount == FBucketCount) BucketAt(waiting.bucket).PrefetchBlock();
+  }
+}
+
+void THashTable::AddNow(std::string_view S, void* AObject, int Bucket) {
+  MarkTouched(Bucket);
+  BucketRef bucket = BucketAt(Bucket);
+  const int before = bucket.Count();
+  bucket.AddObject(S, AObject);
+  if (bucket.Count() != before) {
+    InvalidateTotals();
+    CheckRehash(before);
+  }
+}
+
+void THashTable::FinishPendingAdds() {
+  // Inside a rehash the queued adds wait: they belong after the keys being moved.
+  if (FRehashing) return;
+  while (!FPending->Empty()) {
+    std::string_view key;
+    const PendingAdd oldest = FPending->PopOldest(key);
+    AddNow(key, oldest.object, oldest.bucketCount == FBucketCount ? oldest.bucket : HashOf(key));
+  }
+}
+
+void THashTable::CheckRehash(int ABucketKeyCount) {
+  if (FRehashing) return;
+  if (ABucketKeyCount > FBucketSizeLimit) Rehash();
+}
+
+void THashTable::Rehash() {
+  FRehashing = true;
+  try {
+    if (FBucketCount < MaxBucketCount) Resize(LimitBucketCount(GrowBucketCount(FBucketCount)), 2);
+  } catch (...) {
+    FRehashing = false;
+    throw;
+  }
+  FRehashing = false;
+}
+
+THashTableBig::THashTableBig(int ABucketCapacity) : THashTable(MaxBucketCount, ABucketCapacity) {}
+
+int THashTableBig::HashOf(std::string_view S) {
+  uint32_t hash = 0;
+  hashtable_detail::ForEachSampledByte(
+      reinterpret_cast<const unsigned char*>(S.data()),
+      static_cast<int>(std::min<std::size_t>(S.size(), INT_MAX)),
+      [&](unsigned char byte) { hash = hash * 15 + byte; });
+  return static_cast<int>(hash & 0xFFFFF);
+}
+
+void THashTableBig::Resize(int, int) {}

@@ -1,0 +1,110 @@
+// Random operation sequences against a plain model of the table: a map of distinct keys, read
+// out in bucket order (the table's current bucket, then unsigned bytes).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "HashTable.h"
+
+namespace {
+
+class Model {
+ public:
+  explicit Model(THashTable& table) : table_(table) {}
+
+  void Add(const std::string& key, void* object) { entries_[key] = object; }
+  void Delete(const std::string& key) { entries_.erase(key); }
+  void Clear() { entries_.clear(); }
+  bool Exists(const std::string& key) const { return entries_.count(key) != 0; }
+  void* ObjectOf(const std::string& key) const {
+    auto found = entries_.find(key);
+    return found == entries_.end() ? nullptr : found->second;
+  }
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& entry : entries_) keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end(), [&](const std::string& a, const std::string& b) {
+      const int ha = table_.HashOf(a), hb = table_.HashOf(b);
+      return ha != hb ? ha < hb : TBucket::CompareStrings(a, b) < 0;
+    });
+    return keys;
+  }
+
+ private:
+  THashTable& table_;
+  std::map<std::string, void*> entries_;
+};
+
+std::string RandomKey(std::mt19937& random) {
+  static const std::string alphabet = std::string("abcAB \t\xB0\xA1", 9) + std::string(1, '\0');
+  std::uniform_int_distribution<int> shape(0, 9);
+  const int kind = shape(random);
+  std::string key;
+  if (kind == 9) {
+    // Keys that crowd one bucket: only odd positions, which the hashes never read, differ.
+    key.assign(40, 'q');
+    for (int position = 1; position < 39; position += 2) key[position] = static_cast<char>('a' + random() % 26);
+    return key;
+  }
+  const int length = kind == 0 ? 0 : kind < 7 ? 1 + static_cast<int>(random() % 6) : 200 + static_cast<int>(random() % 400);
+  for (int i = 0; i < length; ++i) key += alphabet[random() % alphabet.size()];
+  return key;
+}
+
+void RunSequence(THashTable& table, unsigned seed, int steps) {
+  std::mt19937 random(seed);
+  Model model(table);
+  for (int step = 0; step < steps; ++step) {
+    const std::string key = RandomKey(random);
+    void* object = reinterpret_cast<void*>(static_cast<intptr_t>(step % 3));
+    switch (random() % 10) {
+      case 0:
+        table.Delete(key);
+        model.Delete(key);
+        break;
+      case 1:
+        ASSERT_EQ(table.Exists(key), model.Exists(key));
+        ASSERT_EQ(table.ObjectOf(key), model.ObjectOf(key));
+        break;
+      case 2:
+        if (random() % 400 == 0) {
+          table.Clear();
+          model.Clear();
+        }
+        break;
+      default:
+        table.Add(key, object);
+        model.Add(key, object);
+    }
+    if (step % 97 == 0) {
+      const int count = table.Count();  // first, so that the bucket count the model reads is current
+      const std::vector<std::string> expected = model.Keys();
+      ASSERT_EQ(count, static_cast<int>(expected.size()));
+      for (int i = 0; i < table.Count(); ++i) {
+        ASSERT_EQ(table.Keys(i), expected[static_cast<std::size_t>(i)]) << "seed " << seed << " step " << step;
+        ASSERT_EQ(table.IndexOf(expected[static_cast<std::size_t>(i)]), i);
+      }
+    }
+  }
+}
+
+TEST(HashTableModel, BigTableMatchesTheModel) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    THashTableBig table(16);
+    RunSequence(table, seed, 4000);
+  }
+}
+
+TEST(HashTableModel, SmallTableMatchesTheModelThroughRehashes) {
+  for (unsigned seed = 11; seed <= 13; ++seed) {
+    THashTable table(256, 16);
+    RunSequence(table, seed, 4000);
+    EXPECT_GT(table.RehashCount(), 0) << "seed " << seed;
+  }
+}
+
+}  // namespace
