@@ -1,0 +1,51 @@
+// Design mode and the character set are also recorded in the browser, which keeps them across
+// a reload and serialises the page in that character set.
+#include "HtmlDocument.h"
+
+#include "BrowserError.h"
+#include "Charset.h"
+#include "PageScript.h"
+#include "WebBrowser.h"
+
+namespace pagewell {
+
+HtmlDocument::HtmlDocument(WebBrowser& browser) : browser_(&browser) {}
+
+WebBrowser& HtmlDocument::Browser() const {
+  if (!browser_) throw BrowserError(QStringLiteral("The browser of the document is gone"));
+  return *browser_;
+}
+
+void HtmlDocument::SetDesignMode(const QString& value) {
+  WebBrowser& browser = Browser();
+  browser.designMode_ =
+      RunPageScript(*browser.page(), QStringLiteral("document.designMode = %1;\n"
+                                                    "return document.designMode;")
+                                         .arg(ScriptLiteral(value)))
+          .toString();
+}
+
+void HtmlDocument::SetCharset(const QString& charset) {
+  WebBrowser& browser = Browser();
+  if (!IsKnownCharset(charset))
+    throw BrowserError(QStringLiteral("Unknown character set \"%1\"").arg(charset));
+  browser.charset_ = charset;
+}
+
+bool HtmlDocument::ExecCommand(const QString& command, bool showUI, const QVariant& value) {
+  return RunPageScript(*Browser().page(),
+                       QStringLiteral("return document.execCommand(%1, %2, %3);")
+                           .arg(ScriptLiteral(command), ScriptLiteral(showUI), ScriptLiteral(value)))
+      .toBool();
+}
+
+HtmlElement HtmlDocument::Body() {
+  WebBrowser& browser = Browser();
+  if (!RunPageScript(*browser.page(), QStringLiteral("return document.body !== null;")).toBool())
+    throw BrowserError(QStringLiteral("The document has no body"));
+  return HtmlElement(browser, QStringLiteral("document.body"));
+}
+
+PersistStreamInit HtmlDocument::PersistStream() { return PersistStreamInit(Browser()); }
+
+}  // namespace pagewell

@@ -1,0 +1,37 @@
+// A handle on the document a browser holds: design mode, character set, editing commands, the
+// body, and its serialisation. Every call reaches the browser's current document.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include "HtmlElement.h"
+#include "PersistStreamInit.h"
+
+namespace pagewell {
+
+class WebBrowser;
+
+class HtmlDocument {
+ public:
+  // "on" makes the page editable in place, "off" ends that.
+  void SetDesignMode(const QString& value);
+  // Records the character set the document is saved in; throws BrowserError for a name that is
+  // no known character set.
+  void SetCharset(const QString& charset);
+  // Runs an editing command on the selection; returns whether the browser carried it out.
+  bool ExecCommand(const QString& command, bool showUI, const QVariant& value);
+  // Throws BrowserError when the document has no body.
+  HtmlElement Body();
+  PersistStreamInit PersistStream();
+
+ private:
+  friend class WebBrowser;
+  explicit HtmlDocument(WebBrowser& browser);
+  WebBrowser& Browser() const;
+
+  QPointer<WebBrowser> browser_;
+};
+
+}  // namespace pagewell

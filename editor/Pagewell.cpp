@@ -1,0 +1,13 @@
+// Pagewell: the web page editor.
+#include "Application.h"
+#include "WebEngineEnvironment.h"
+#include "uPagewell.h"
+
+int main(int argc, char** argv) {
+  pagewell::PrepareWebEngine(false);
+  platform::Application application(argc, argv);
+  application.SetTitle(QStringLiteral("Pagewell"));
+  TfrmPagewell window;
+  frmPagewell = &window;
+  return application.Run(window);
+}

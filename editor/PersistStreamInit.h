@@ -1,0 +1,26 @@
+// Writes a browser's current document into a stream as HTML in the document's character set.
+#pragma once
+
+#include <QPointer>
+
+namespace pagewell {
+
+class Stream;
+class WebBrowser;
+
+class PersistStreamInit {
+ public:
+  // Writes the whole page: the markup with one meta element at the head of its head declaring
+  // the character set, encoded in that set, with characters it lacks as "&#N;" references. The
+  // layer keeps no modified state, so `clearDirty` changes nothing. Throws BrowserError on any
+  // failure, including the stream's.
+  void Save(Stream& stream, bool clearDirty);
+
+ private:
+  friend class HtmlDocument;
+  explicit PersistStreamInit(WebBrowser& browser);
+
+  QPointer<WebBrowser> browser_;
+};
+
+}  // namespace pagewell

@@ -1,0 +1,146 @@
+// Pagewell's three views: the source view serialises the page afresh on every switch, the
+// preview copies its body, and a switch that fails keeps the previous tab and view.
+#include <QPlainTextEdit>
+
+#include "PagewellWindow.h"
+#include "TestApplication.h"
+#include "WebEngineTestMain.h"
+
+using namespace pagewelltest;
+
+class PagewellViewsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void sourceAfterStartupIsTheBlankPage();
+  void previewAfterStartupIsEmpty();
+  void sourceIsDecodedFromThePageCharset();
+  void pageLongerThanTheFirstBlockShowsWhole();
+  void typedSourceTextIsGoneAfterSwitchingBack();
+  void previewShowsTheBodyAsAtTheLastSwitch();
+  void sourceAndPreviewSwitchAnewEachTime();
+  void selectedTabRefreshesNothing();
+  void failedPreviewKeepsThePreviousView();
+
+ private:
+  void SetPage(const QString& body) { window_->wb->Document().Body().SetInnerHTML(body); }
+  QString Preview() { return window_->wb2->Document().Body().InnerHTML(); }
+  QString Source() const { return window_->memHTML->toPlainText(); }
+
+  testsupport::TestApplication app_;
+  std::unique_ptr<TfrmPagewell> window_;
+};
+
+void PagewellViewsTest::initTestCase() {
+  window_ = ShowPagewell(app_.Application());
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void PagewellViewsTest::init() {
+  if (window_->TabSet1->TabIndex() != 0) ClickTab(*window_, 0);
+  QCOMPARE(window_->TabSet1->TabIndex(), 0);
+  QCOMPARE(FrontPanel(*window_), QString("pnl00"));
+}
+
+void PagewellViewsTest::sourceAfterStartupIsTheBlankPage() {
+  ClickTab(*window_, 1);
+  QCOMPARE(window_->TabSet1->TabIndex(), 1);
+  QCOMPARE(FrontPanel(*window_), QString("pnl01"));
+  QCOMPARE(Source(), SourceOf(QString()));
+  QCOMPARE(app_.User().BoxTexts(), QStringList());
+}
+
+void PagewellViewsTest::previewAfterStartupIsEmpty() {
+  ClickTab(*window_, 2);
+  QCOMPARE(window_->TabSet1->TabIndex(), 2);
+  QCOMPARE(FrontPanel(*window_), QString("pnl02"));
+  QCOMPARE(Preview(), QString());
+}
+
+void PagewellViewsTest::sourceIsDecodedFromThePageCharset() {
+  SetPage(QStringLiteral("<p>中文 龘</p><p>second</p>"));
+  ClickTab(*window_, 1);
+  // The face outside GB2312 was written as a reference, which the memo shows as written.
+  QCOMPARE(Source(), SourceOf(QStringLiteral("<p>中文 &#40856;</p><p>second</p>")));
+}
+
+void PagewellViewsTest::pageLongerThanTheFirstBlockShowsWhole() {
+  // 40,000 two-byte characters: the serialisation passes 65,536 bytes.
+  const QString body = "<p>start</p><p>" + QString(40000, QChar(0x4E2D)) + "</p><p>end</p>";
+  SetPage(body);
+  ClickTab(*window_, 1);
+  QCOMPARE(Source().size(), SourceOf(body).size());
+  QCOMPARE(Source(), SourceOf(body));
+}
+
+void PagewellViewsTest::typedSourceTextIsGoneAfterSwitchingBack() {
+  SetPage("<p>page</p>");
+  ClickTab(*window_, 1);
+  window_->memHTML->setFocus();
+  window_->memHTML->moveCursor(QTextCursor::End);
+  QTest::keyClicks(window_->memHTML, "typed");
+  QVERIFY(Source().endsWith("typed"));
+  ClickTab(*window_, 0);
+  QCOMPARE(window_->wb->Document().Body().InnerHTML(), QString("<p>page</p>"));
+  ClickTab(*window_, 1);
+  QCOMPARE(Source(), SourceOf("<p>page</p>"));
+}
+
+void PagewellViewsTest::previewShowsTheBodyAsAtTheLastSwitch() {
+  SetPage("<p>first</p>");
+  ClickTab(*window_, 2);
+  QCOMPARE(Preview(), QString("<p>first</p>"));
+  ClickTab(*window_, 0);
+  SetPage("<p>second</p>");
+  QCOMPARE(Preview(), QString("<p>first</p>"));
+  ClickTab(*window_, 2);
+  QCOMPARE(Preview(), QString("<p>second</p>"));
+  // Only the body is copied: the preview's head never gets the page's declaration.
+  QCOMPARE(PageScript(*window_->wb2, "return String(document.querySelectorAll('meta').length);"),
+           QString("0"));
+}
+
+void PagewellViewsTest::sourceAndPreviewSwitchAnewEachTime() {
+  SetPage("<p>one</p>");
+  ClickTab(*window_, 1);
+  QCOMPARE(Source(), SourceOf("<p>one</p>"));
+  // Changed while the source is in front, as a formatting command would change it.
+  SetPage("<p>two</p>");
+  ClickTab(*window_, 2);
+  QCOMPARE(Preview(), QString("<p>two</p>"));
+  QCOMPARE(Source(), SourceOf("<p>one</p>"));
+  SetPage("<p>three</p>");
+  ClickTab(*window_, 1);
+  QCOMPARE(Source(), SourceOf("<p>three</p>"));
+  QCOMPARE(Preview(), QString("<p>two</p>"));
+}
+
+void PagewellViewsTest::selectedTabRefreshesNothing() {
+  SetPage("<p>shown</p>");
+  ClickTab(*window_, 1);
+  SetPage("<p>later</p>");
+  ClickTab(*window_, 1);
+  QCOMPARE(Source(), SourceOf("<p>shown</p>"));
+}
+
+void PagewellViewsTest::failedPreviewKeepsThePreviousView() {
+  SetPage("<p>kept</p>");
+  ClickTab(*window_, 1);
+  PageScript(*window_->wb2, "document.body.remove();");
+  ClickTab(*window_, 2);
+  QCOMPARE(app_.User().BoxTexts(), QStringList("The document has no body."));
+  QCOMPARE(app_.User().Boxes().back().title, app_.Application().Title());
+  QCOMPARE(window_->TabSet1->TabIndex(), 1);
+  QCOMPARE(FrontPanel(*window_), QString("pnl01"));
+  QCOMPARE(Source(), SourceOf("<p>kept</p>"));
+
+  PageScript(*window_->wb2, "document.documentElement.appendChild(document.createElement('body'));");
+  ClickTab(*window_, 2);
+  QCOMPARE(window_->TabSet1->TabIndex(), 2);
+  QCOMPARE(Preview(), QString("<p>kept</p>"));
+}
+
+WEBENGINE_TEST_MAIN(PagewellViewsTest)
+#include "PagewellViewsTest.moc"
