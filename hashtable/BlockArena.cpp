@@ -51,7 +51,12 @@ void* BlockArena::Allocate(std::size_t bytes, std::size_t& granted) {
   const int sizeClass = ClassOf(bytes);
   granted = ClassSize(sizeClass);
   if (void* reused = free_[sizeClass]) {
-    free_[sizeClass] = *static_cast<void**>(reused);
+    void* next = *static_cast<void**>(reused);
+    free_[sizeClass] = next;
+    // The next block of this size is somewhere cold; fetch it before it is asked for.
+#if defined(__GNUC__)
+    if (next) __builtin_prefetch(next, 1);
+#endif
     return reused;
   }
   return Carve(granted);

@@ -197,7 +197,14 @@ void BucketRef::Sort() {
 void BucketRef::PrefetchBlock() const {
   const char* block = reinterpret_cast<const char*>(h_.block);
   if (!block) return;
-  for (int line = 0; line < 4; ++line) Prefetch(block + 64 * line);
+  // The block's size is not known without reading it; its count gives a fair guess (an entry
+  // and a short key's record per key), within bounds that keep crowded buckets from flooding
+  // the cache.
+  constexpr std::size_t kLine = 64;
+  constexpr std::size_t kBytesPerKey = sizeof(Entry) + 32;
+  const std::size_t guess = sizeof(Block) + (h_.count + 1) * kBytesPerKey;
+  const std::size_t lines = std::clamp<std::size_t>((guess + kLine - 1) / kLine + 1, 2, 16);
+  for (std::size_t line = 0; line < lines; ++line) Prefetch(block + kLine * line);
 }
 
 void BucketRef::MakeRoom(std::size_t recordBytes) {

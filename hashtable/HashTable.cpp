@@ -22,6 +22,9 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
+// How many buckets ahead a walk through Keys asks for the memory it will read.
+constexpr int kKeysPrefetchDistance = 4;
+
 }  // namespace
 
 // Adds wait here a little before they are carried out, so that the memory each one will touch
@@ -165,6 +168,8 @@ TKeyView THashTable::Keys(int Index) {
   }
   if (bucket < 0)
     bucket = static_cast<int>(std::upper_bound(FTotals.begin(), FTotals.end(), Index) - FTotals.begin());
+  if (bucket != FKeysCursorBucket && bucket + kKeysPrefetchDistance < FBucketCount)
+    BucketAt(bucket + kKeysPrefetchDistance).PrefetchBlock();  // a walk reaches it soon
   FKeysCursorIndex = Index;
   FKeysCursorBucket = bucket;
   const int first = bucket > 0 ? FTotals[static_cast<std::size_t>(bucket - 1)] : 0;
@@ -364,11 +369,19 @@ void THashTable::Rehash() {
 THashTableBig::THashTableBig(int ABucketCapacity) : THashTable(MaxBucketCount, ABucketCapacity) {}
 
 int THashTableBig::HashOf(std::string_view S) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(S.data());
+  const int length = static_cast<int>(std::min<std::size_t>(S.size(), INT_MAX));
   uint32_t hash = 0;
-  hashtable_detail::ForEachSampledByte(
-      reinterpret_cast<const unsigned char*>(S.data()),
-      static_cast<int>(std::min<std::size_t>(S.size(), INT_MAX)),
-      [&](unsigned char byte) { hash = hash * 15 + byte; });
+  if (length < 32) {
+    // Four steps of hash * 15 + byte at once: the same value with a quarter of the dependent
+    // multiplications, which is what a short key's hash is made of.
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+      hash = hash * 50625u + bytes[i] * 3375u + bytes[i + 1] * 225u + bytes[i + 2] * 15u + bytes[i + 3];
+    for (; i < length; ++i) hash = hash * 15u + bytes[i];
+  } else {
+    hashtable_detail::ForEachSampledByte(bytes, length, [&](unsigned char byte) { hash = hash * 15u + byte; });
+  }
   return static_cast<int>(hash & 0xFFFFF);
 }
 
