@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QString>
 
 #include <exception>
@@ -64,6 +65,7 @@ class Application {
   void SetPrompts(UserPrompts* prompts);
 
  private:
+  void Attach();
   void ProcessMessagesIfDue();
 
   std::unique_ptr<QApplication> ownedQt_;  // null when attached to a running QApplication
@@ -71,6 +73,7 @@ class Application {
   UserPrompts* prompts_ = nullptr;
   QString title_;
   QWidget* mainWindow_ = nullptr;
+  QMetaObject::Connection lastWindowClosed_;
   bool terminated_ = false;
   int callsUntilClockCheck_ = 1;
   QElapsedTimer sinceLastPump_;

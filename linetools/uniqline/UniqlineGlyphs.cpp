@@ -1,0 +1,85 @@
+// Uniqline's pictures: a folder, a funnel that lets one of each line through, a disk, and a page
+// of lines for the icon. Drawn on a 16-pixel grid so they stay crisp at button size.
+#include "UniqlineGlyphs.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+
+#include "GlyphButton.h"
+
+namespace {
+
+constexpr int kGlyphSize = 16;
+
+template <typename Draw>
+QImage Drawn(int size, Draw&& draw) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  draw(painter);
+  return image;
+}
+
+void DrawFolder(QPainter& p) {
+  p.setPen(QColor(0x80, 0x60, 0x00));
+  p.setBrush(QColor(0xF0, 0xC8, 0x40));
+  p.drawPolygon(QPolygon({{1, 3}, {6, 3}, {7, 5}, {13, 5}, {13, 13}, {1, 13}}));
+  p.setBrush(QColor(0xFF, 0xE8, 0x80));
+  p.drawPolygon(QPolygon({{3, 7}, {15, 7}, {13, 13}, {1, 13}}));
+}
+
+void DrawFunnel(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x20, 0x40, 0xC0));
+  for (int x : {2, 6, 10}) p.drawRect(x, 0, 3, 2);
+  p.setPen(QColor(0x00, 0x50, 0x50));
+  p.setBrush(QColor(0x00, 0xA0, 0xA0));
+  p.drawPolygon(QPolygon({{1, 3}, {14, 3}, {9, 9}, {9, 13}, {6, 13}, {6, 9}}));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x20, 0x40, 0xC0));
+  p.drawRect(6, 14, 4, 2);
+}
+
+void DrawDisk(QPainter& p) {
+  p.setPen(QColor(0x00, 0x30, 0x00));
+  p.setBrush(QColor(0x20, 0x80, 0x20));
+  p.drawRect(1, 1, 13, 13);
+  p.setBrush(Qt::white);
+  p.drawRect(4, 1, 7, 5);
+  p.setBrush(QColor(0xC0, 0xC0, 0xC0));
+  p.drawRect(4, 9, 7, 5);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x20, 0x20, 0x20));
+  p.drawRect(8, 2, 2, 3);
+}
+
+void DrawPage(QPainter& p, int size) {
+  const qreal unit = size / 16.0;
+  p.scale(unit, unit);
+  p.setPen(QPen(QColor(0x40, 0x40, 0x40), 0));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(2.5, 0.5, 11, 15));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x20, 0x40, 0xC0));
+  for (int y : {3, 6, 9, 12}) p.drawRect(QRectF(4, y, y == 9 ? 5 : 8, 1));
+  p.setBrush(QColor(0x00, 0x80, 0x80));
+  p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(10, 11.5, 4, 1));
+}
+
+}  // namespace
+
+QPixmap OpenGlyph() { return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawFolder)); }
+
+QPixmap GoGlyph() { return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawFunnel)); }
+
+QPixmap SaveGlyph() { return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawDisk)); }
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48})
+    icon.addPixmap(QPixmap::fromImage(Drawn(size, [size](QPainter& p) { DrawPage(p, size); })));
+  return icon;
+}

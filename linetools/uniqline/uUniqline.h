@@ -1,0 +1,51 @@
+// Uniqline's window: the user picks a text file, the run puts its distinct non-empty lines into the
+// table, and the save writes them to a file in the table's key order.
+#pragma once
+
+#include <memory>
+
+#include "FileDialog.h"
+#include "Form.h"
+
+class QLabel;
+class QProgressBar;
+class THashTableBig;
+
+namespace platform {
+class GlyphButton;
+class Panel;
+class ReadOnlyEdit;
+}  // namespace platform
+
+class TForm1 : public platform::Form {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  platform::Panel* Panel1 = nullptr;
+  platform::GlyphButton* btnOpen1 = nullptr;
+  platform::GlyphButton* btnGo = nullptr;
+  platform::GlyphButton* btnSave = nullptr;
+  platform::ReadOnlyEdit* edtFile1 = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QLabel* Label1 = nullptr;
+  platform::FileDialog OpenDialog1;
+  platform::FileDialog SaveDlg;
+
+  void FormCreate(QObject* Sender);
+  void FormDestroy(QObject* Sender);
+  void btnOpen1Click(QObject* Sender);
+  void btnGoClick(QObject* Sender);
+  void btnSaveClick(QObject* Sender);
+
+ private:
+  // The window's stored layout: controls, positions, captions, dialogs (uUniqlineLayout.cpp).
+  void CreateControls();
+  void BindEvents();
+  void SetBusy(bool Value);
+  void DeduplicateFile(const std::string& Path);
+
+  std::unique_ptr<THashTableBig> FHashTable;
+};
+
+extern TForm1* Form1;

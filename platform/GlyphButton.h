@@ -1,0 +1,19 @@
+// A push button with a two-image glyph: one bitmap holding the normal image on the left and the
+// disabled image on the right, each half its width.
+#pragma once
+
+#include <QPushButton>
+
+namespace platform {
+
+class GlyphButton : public QPushButton {
+ public:
+  explicit GlyphButton(QWidget* parent);
+  void SetGlyph(const QPixmap& twoImages);
+};
+
+// A two-image glyph from a normal image: the disabled image beside it is the normal image's
+// shape in shadow grey over a white highlight one pixel down and right, the classic etched look.
+QPixmap TwoImageGlyph(const QImage& normal);
+
+}  // namespace platform

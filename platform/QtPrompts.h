@@ -1,0 +1,14 @@
+// The user prompts of a running program: Qt's message boxes and file dialogs.
+#pragma once
+
+#include "UserPrompts.h"
+
+namespace platform {
+
+class QtPrompts : public UserPrompts {
+ public:
+  MessageButton ShowMessageBox(const MessageBoxRequest& request) override;
+  std::optional<QString> AskFileName(const FileDialogRequest& request) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// The read-only edit box.
+#include "ReadOnlyEdit.h"
+
+#include "Colours.h"
+
+namespace platform {
+
+ReadOnlyEdit::ReadOnlyEdit(QWidget* parent) : QLineEdit(parent) {
+  setReadOnly(true);
+  QPalette silver = palette();
+  silver.setColor(QPalette::Base, clSilver);
+  setPalette(silver);
+}
+
+}  // namespace platform
