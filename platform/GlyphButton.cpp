@@ -26,7 +26,12 @@ QPixmap TwoImageGlyph(const QImage& normal) {
   const int height = source.height();
   QImage disabled(width, height, QImage::Format_ARGB32);
   disabled.fill(Qt::transparent);
-  const auto drawn = [&](int x, int y) { return qAlpha(source.pixel(x, y)) >= 128; };
+  // Only the darker parts of the picture are etched, so light areas stay open and the shape
+  // keeps its inner lines.
+  const auto drawn = [&](int x, int y) {
+    const QRgb pixel = source.pixel(x, y);
+    return qAlpha(pixel) >= 128 && qGray(pixel) < 192;
+  };
   for (int y = 0; y + 1 < height; ++y)
     for (int x = 0; x + 1 < width; ++x)
       if (drawn(x, y)) disabled.setPixel(x + 1, y + 1, qRgb(0xFF, 0xFF, 0xFF));

@@ -12,8 +12,8 @@ class GlyphButton : public QPushButton {
   void SetGlyph(const QPixmap& twoImages);
 };
 
-// A two-image glyph from a normal image: the disabled image beside it is the normal image's
-// shape in shadow grey over a white highlight one pixel down and right, the classic etched look.
+// A two-image glyph from a normal image: the disabled image beside it is the normal image's dark
+// parts in shadow grey over a white highlight one pixel down and right, the classic etched look.
 QPixmap TwoImageGlyph(const QImage& normal);
 
 }  // namespace platform
