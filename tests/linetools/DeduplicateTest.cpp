@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "LineFileWriter.h"
 #include "TempFolder.h"
 
 namespace linetools {
@@ -45,7 +46,9 @@ struct RunCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RunCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DeduplicateCases : public DeduplicateRun, public testing::WithParamInterface<RunCase> {};
 
@@ -55,13 +58,11 @@ TEST_P(DeduplicateCases, KeepsEachDistinctNonEmptyLineOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeduplicateCases,
-    testing::Values(
-        RunCase{"FirstEqualsThird", "apple\r\npear\r\napple\r\n", {"apple", "pear"}},
-        RunCase{"CaseAndSpacesCount", "a\nA\n a\na \na\n", {"a", "A", " a", "a "}},
-        RunCase{"EmptyLinesDropped", "\n\r\n\rx\n\n", {"x"}},
-        RunCase{"BlankLineKept", "   \n   \n", {"   "}},
-        RunCase{"EmptyInput", "", {}},
-        RunCase{"LinesAfterNulIgnored", "a\nb\0c\nd\n"s, {"a", "b"}}),
+    testing::Values(RunCase{"FirstEqualsThird", "apple\r\npear\r\napple\r\n", {"apple", "pear"}},
+                    RunCase{"CaseAndSpacesCount", "a\nA\n a\na \na\n", {"a", "A", " a", "a "}},
+                    RunCase{"EmptyLinesDropped", "\n\r\n\rx\n\n", {"x"}},
+                    RunCase{"BlankLineKept", "   \n   \n", {"   "}}, RunCase{"EmptyInput", "", {}},
+                    RunCase{"LinesAfterNulIgnored", "a\nb\0c\nd\n"s, {"a", "b"}}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 TEST_F(DeduplicateRun, ObserverSeesEveryLineBeforeItIsAdded) {
@@ -72,18 +73,20 @@ TEST_F(DeduplicateRun, ObserverSeesEveryLineBeforeItIsAdded) {
     calls.emplace_back(index, count);
     countsSeen.push_back(table_->Count());
   });
-  EXPECT_EQ(calls, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+  EXPECT_EQ(calls,
+            (std::vector<std::pair<std::size_t, std::size_t>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
   EXPECT_EQ(countsSeen, (std::vector<int>{0, 1, 1, 1}));
   EXPECT_EQ(table_->Count(), 2);
 }
 
-// Over 64 MiB the run gives back the pages behind it; keys must not be read from them.
+// Over 64 MiB the run gives back the pages behind it; lines shorter than a page make sure the
+// ones that follow a release share its boundary page.
 TEST_F(DeduplicateRun, LargeInputKeepsEveryKeyIntactAfterReleases) {
   std::string text;
   std::set<std::string> distinct;
   for (int i = 0; text.size() < (80u << 20); ++i) {
     const int key = i % 700;
-    std::string line = std::to_string(key) + std::string(60000, static_cast<char>('a' + key % 26));
+    std::string line = std::to_string(key) + std::string(100, static_cast<char>('a' + key % 26));
     text += line + "\r\n";
     distinct.insert(std::move(line));
   }

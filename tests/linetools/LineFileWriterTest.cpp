@@ -53,7 +53,9 @@ struct BytesCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const BytesCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BytesCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LineFileWriterBytes : public testing::TestWithParam<BytesCase> {};
 

@@ -58,7 +58,9 @@ struct BreakCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BreakCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LineListBreaks : public testing::TestWithParam<BreakCase> {};
 
@@ -82,8 +84,7 @@ const std::string kBom = "\xEF\xBB\xBF";
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineListBreaks,
     testing::Values(
-        BreakCase{"EmptyText", "", {}},
-        BreakCase{"LfOnly", "a\nbb\nccc", {"a", "bb", "ccc"}},
+        BreakCase{"EmptyText", "", {}}, BreakCase{"LfOnly", "a\nbb\nccc", {"a", "bb", "ccc"}},
         BreakCase{"CrOnly", "a\rbb\rccc\r", {"a", "bb", "ccc"}},
         BreakCase{"CrLf", "a\r\nbb\r\n", {"a", "bb"}},
         BreakCase{"MixedBreaks", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
@@ -91,18 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"TwoCrsAreTwoBreaks", "a\r\rb", {"a", "", "b"}},
         BreakCase{"CrBeforeCrLf", "a\r\r\nb", {"a", "", "b"}},
         BreakCase{"FinalBreakAddsNoLine", "a\nb\n", {"a", "b"}},
-        BreakCase{"NoFinalBreak", "a\nb", {"a", "b"}},
-        BreakCase{"OnlyABreak", "\r\n", {""}},
+        BreakCase{"NoFinalBreak", "a\nb", {"a", "b"}}, BreakCase{"OnlyABreak", "\r\n", {""}},
         BreakCase{"EmptyLinesKept", "\n\n\na", {"", "", "", "a"}},
         BreakCase{"NulEndsTheLine", "ab\0cd\nef"s, {"ab"}},
         BreakCase{"NulAfterABreak", "ab\n\0cd\n"s, {"ab"}},
-        BreakCase{"NulSplitsCrLf", "ab\r\0\ncd"s, {"ab"}},
-        BreakCase{"NulFirst", "\0ab\n"s, {}},
+        BreakCase{"NulSplitsCrLf", "ab\r\0\ncd"s, {"ab"}}, BreakCase{"NulFirst", "\0ab\n"s, {}},
+        BreakCase{"NulEndsALongLine", std::string(20, 'x') + "\0\n"s, {std::string(20, 'x')}},
         BreakCase{"BomStaysInFirstLine", kBom + "a\r\nb", {kBom + "a", "b"}},
         BreakCase{"BlanksKept", "   \n\t\r x ", {"   ", "\t", " x "}},
         BreakCase{"HighBytesKept", "\xB0\xA1\xB0\xA2\r\n\xFF", {"\xB0\xA1\xB0\xA2", "\xFF"}},
-        BreakCase{"LongLineAcrossBlocks", std::string(100, 'x') + "\r" + std::string(33, 'y'),
-                  {std::string(100, 'x'), std::string(33, 'y')}}),
+        BreakCase{"LongLineAcrossBlocks",
+                  std::string(100, 'x') + "\r" + std::string(33, 'y'),
+                  {std::string(100, 'x'), std::string(33, 'y')}},
+        BreakCase{"ThousandsOfEmptyLines", std::string(5000, '\n'), Lines(5000, "")}),
     [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 // Random texts dense in breaks, of every length around the 16-byte blocks and long enough for
@@ -173,7 +175,9 @@ struct OpenFailure {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OpenFailure& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LineListOpenFailures : public testing::TestWithParam<OpenFailure> {};
 

@@ -17,7 +17,9 @@ std::vector<int> Walk(std::uint64_t count) {
   return percents;
 }
 
-TEST(ProgressRule, OneLineGoesStraightTo100) { EXPECT_EQ(Walk(1), std::vector<int>({100})); }
+TEST(ProgressRule, OneLineGoesStraightTo100) {
+  EXPECT_EQ(Walk(1), std::vector<int>({100}));
+}
 
 TEST(ProgressRule, ThreeLinesShow33And66And100) {
   EXPECT_EQ(Walk(3), std::vector<int>({33, 66, 100}));
