@@ -8,7 +8,7 @@ namespace linetools {
 namespace {
 // Large enough that giving pages back costs nothing next to the adds, small enough that a run
 // holds little more than one copy of its input.
-constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
+constexpr std::size_t kReleaseStep = std::size_t{16} << 20;
 }  // namespace
 
 void DeduplicateLines(LineList& lines, THashTable& table, const LineObserver& beforeLine) {
