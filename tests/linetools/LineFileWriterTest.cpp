@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileError.h"
@@ -167,6 +168,32 @@ TEST_F(LineFileWriterTarget, DeviceIsWrittenInPlaceAndItsFailureReported) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   EXPECT_TRUE(std::filesystem::is_symlink(target_));
   EXPECT_EQ(folder_.Names(), Names({"out.txt"}));
+}
+
+TEST_F(LineFileWriterTarget, PipeIsWrittenInPlace) {
+  ASSERT_EQ(mkfifo(target_.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadFile(target_); });
+  Save(target_, {"a", "b"});
+  reader.join();
+  EXPECT_EQ(received, "a\r\nb\r\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(target_));
+  EXPECT_EQ(folder_.Names(), Names({"out.txt"}));
+}
+
+// A folder appearing at the target while the file is written makes the final rename fail.
+TEST_F(LineFileWriterTarget, FailedRenameRemovesTheTemporaryFile) {
+  LineFileWriter writer(target_);
+  writer.WriteLine("x");
+  ASSERT_EQ(mkdir(target_.c_str(), 0700), 0);
+  try {
+    writer.Commit();
+    FAIL() << "committed over a folder";
+  } catch (const FileError& error) {
+    EXPECT_STREQ(error.what(), ("Cannot write file " + target_ + ": Is a directory").c_str());
+  }
+  EXPECT_EQ(folder_.Names(), Names({"out.txt"}));
+  EXPECT_TRUE(std::filesystem::is_directory(target_));
 }
 
 // Lowers the file-size limit so that writes fail with EFBIG, as on a file system that is full.

@@ -206,6 +206,16 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"MissingFolder", [](const TempFolder& f) { return f.Path("none/a.txt"); }}),
     [](const testing::TestParamInfo<OpenFailure>& info) { return info.param.name; });
 
+// Reading this process's memory from address 0 fails after a successful open.
+TEST(LineListLoad, ReadErrorNamesTheFileAndTheCause) {
+  try {
+    LineList::LoadFromFile("/proc/self/mem");
+    FAIL() << "read /proc/self/mem";
+  } catch (const FileError& error) {
+    EXPECT_STREQ(error.what(), "Cannot read file /proc/self/mem: Input/output error");
+  }
+}
+
 TEST(LineListLoad, UnreadableFileCannotBeOpened) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root; the folder case covers it";
   TempFolder folder;
