@@ -1,0 +1,135 @@
+// What Uniqline's window adds to a run: the bare de-duplication of a file against the same run
+// started from the window's run button, which hands events to Qt's loop and advances the progress
+// bar once per line. Run it under a display (xvfb-run); the file comes from generate_lines.
+//   window_dedup_bench FILE [RUNS]
+#include <QElapsedTimer>
+#include <QProgressBar>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Application.h"
+#include "Deduplicate.h"
+#include "FileDialog.h"
+#include "GlyphButton.h"
+#include "ProgressRule.h"
+#include "ReadOnlyEdit.h"
+#include "UserPrompts.h"
+#include "uUniqline.h"
+
+namespace {
+
+// Presses the default button of every box, so the completion message does not wait.
+class DefaultAnswers : public platform::UserPrompts {
+ public:
+  platform::MessageButton ShowMessageBox(const platform::MessageBoxRequest& request) override {
+    shown_ = request.text;
+    return request.defaultButton;
+  }
+  std::optional<QString> AskFileName(const platform::FileDialogRequest&) override { return {}; }
+  const QString& LastShown() const { return shown_; }
+
+ private:
+  QString shown_;
+};
+
+struct Timing {
+  double wall;
+  double cpu;  // of this thread, less disturbed by other work on the machine
+};
+
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+template <typename Run>
+Timing Measure(Run&& run) {
+  QElapsedTimer wall;
+  const double cpuBefore = CpuSeconds();
+  wall.start();
+  run();
+  return {static_cast<double>(wall.nsecsElapsed()) / 1e9, CpuSeconds() - cpuBefore};
+}
+
+// Prints the least and the median of the runs' times, bare and in the window, and the ratio.
+void Report(const char* what, std::vector<double> bare, std::vector<double> window) {
+  std::sort(bare.begin(), bare.end());
+  std::sort(window.begin(), window.end());
+  const std::size_t middle = bare.size() / 2;
+  std::printf("%-5s least: bare %.3f s, window %.3f s (%+.1f%%); median: bare %.3f s, window %.3f s (%+.1f%%)\n",
+              what, bare.front(), window.front(), (window.front() / bare.front() - 1.0) * 100.0,
+              bare[middle], window[middle], (window[middle] / bare[middle] - 1.0) * 100.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::Application application(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FILE [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const std::string path = argv[1];
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+
+  DefaultAnswers user;
+  application.SetPrompts(&user);
+  TForm1 form;
+  application.SetMainWindow(&form);
+  form.show();
+  form.edtFile1->setText(platform::FromFilePath(path));
+  application.ProcessMessagesNow();
+
+  THashTableBig table(16);
+  std::vector<double> bareWall, bareCpu, windowWall, windowCpu;
+  for (int run = 0; run < runs; ++run) {
+    // Both sides clear a full table, load the file and add every line.
+    const Timing bare = Measure([&] {
+      table.Clear();
+      linetools::LineList lines = linetools::LineList::LoadFromFile(path);
+      linetools::DeduplicateLines(lines, table, nullptr);
+    });
+    const Timing window = Measure([&] { form.btnGo->click(); });
+    if (user.LastShown() != "OK" || form.ProgressBar->value() != 100) {
+      std::fprintf(stderr, "the window's run did not finish\n");
+      return 1;
+    }
+    bareWall.push_back(bare.wall);
+    bareCpu.push_back(bare.cpu);
+    windowWall.push_back(window.wall);
+    windowCpu.push_back(window.cpu);
+    std::printf("run %d: bare %.3f s (cpu %.3f s), window %.3f s (cpu %.3f s)\n", run + 1,
+                bare.wall, bare.cpu, window.wall, window.cpu);
+  }
+  Report("wall", bareWall, windowWall);
+  Report("cpu", bareCpu, windowCpu);
+
+  // The window's per-line step on its own, over as many lines, for a figure that the noise of a
+  // shared machine does not drown: what it adds to each line, against a bare line's time.
+  const std::uint64_t lineCount = linetools::LineList::LoadFromFile(path).Count();
+  std::vector<double> stepCpu;
+  for (int run = 0; run < runs; ++run) {
+    form.ProgressBar->setValue(0);
+    linetools::ProgressRule progress(lineCount);
+    stepCpu.push_back(Measure([&] {
+      for (std::uint64_t i = 0; i < lineCount; ++i) {
+        application.ProcessMessages();
+        const int percent = progress.PercentAt(i);
+        if (percent != form.ProgressBar->value()) form.ProgressBar->setValue(percent);
+      }
+    }).cpu);
+  }
+  const double stepLeast = *std::min_element(stepCpu.begin(), stepCpu.end());
+  const double bareLeast = *std::min_element(bareCpu.begin(), bareCpu.end());
+  std::printf("step  least: %.3f s over %llu lines, %.1f ns a line, %.1f%% of the bare run\n",
+              stepLeast, static_cast<unsigned long long>(lineCount),
+              stepLeast / static_cast<double>(lineCount) * 1e9, stepLeast / bareLeast * 100.0);
+  return 0;
+}
