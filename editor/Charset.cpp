@@ -43,8 +43,8 @@ QByteArray EncodeWithCharacterReferences(const QString& text, const QString& cha
   Converter converter = OpenConverter(charset);
   UErrorCode status = U_ZERO_ERROR;
   // XML_DEC writes a surrogate pair as one reference to its code point, as browsers read it.
-  ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC,
-                        nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr,
+                        nullptr, &status);
   Check(status, "set up", charset);
   const auto* source = reinterpret_cast<const UChar*>(text.utf16());
   const int32_t needed =
@@ -62,8 +62,8 @@ QByteArray EncodeWithCharacterReferences(const QString& text, const QString& cha
 QString DecodeCharset(const QByteArray& bytes, const QString& charset) {
   Converter converter = OpenConverter(charset);
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t needed = ucnv_toUChars(converter.get(), nullptr, 0, bytes.constData(),
-                                       int32_t(bytes.size()), &status);
+  const int32_t needed =
+      ucnv_toUChars(converter.get(), nullptr, 0, bytes.constData(), int32_t(bytes.size()), &status);
   if (status != U_BUFFER_OVERFLOW_ERROR) Check(status, "decode from", charset);
   QString text(needed, Qt::Uninitialized);
   status = U_ZERO_ERROR;

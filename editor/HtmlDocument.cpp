@@ -18,11 +18,10 @@ WebBrowser& HtmlDocument::Browser() const {
 
 void HtmlDocument::SetDesignMode(const QString& value) {
   WebBrowser& browser = Browser();
-  browser.designMode_ =
-      RunPageScript(*browser.page(), QStringLiteral("document.designMode = %1;\n"
-                                                    "return document.designMode;")
-                                         .arg(ScriptLiteral(value)))
-          .toString();
+  browser.designMode_ = RunPageScript(*browser.page(), QStringLiteral("document.designMode = %1;\n"
+                                                                      "return document.designMode;")
+                                                           .arg(ScriptLiteral(value)))
+                            .toString();
 }
 
 void HtmlDocument::SetCharset(const QString& charset) {
@@ -33,9 +32,9 @@ void HtmlDocument::SetCharset(const QString& charset) {
 }
 
 bool HtmlDocument::ExecCommand(const QString& command, bool showUI, const QVariant& value) {
-  return RunPageScript(*Browser().page(),
-                       QStringLiteral("return document.execCommand(%1, %2, %3);")
-                           .arg(ScriptLiteral(command), ScriptLiteral(showUI), ScriptLiteral(value)))
+  return RunPageScript(*Browser().page(), QStringLiteral("return document.execCommand(%1, %2, %3);")
+                                              .arg(ScriptLiteral(command), ScriptLiteral(showUI),
+                                                   ScriptLiteral(value)))
       .toBool();
 }
 
@@ -46,6 +45,8 @@ HtmlElement HtmlDocument::Body() {
   return HtmlElement(browser, QStringLiteral("document.body"));
 }
 
-PersistStreamInit HtmlDocument::PersistStream() { return PersistStreamInit(Browser()); }
+PersistStreamInit HtmlDocument::PersistStream() {
+  return PersistStreamInit(Browser());
+}
 
 }  // namespace pagewell

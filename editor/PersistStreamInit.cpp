@@ -42,8 +42,9 @@ void PersistStreamInit::Save(Stream& stream, [[maybe_unused]] bool clearDirty) {
       RunPageScript(*browser_->page(),
                     QString::fromLatin1(SerialiseScript).arg(ScriptLiteral(browser_->charset_)))
           .toMap();
-  const QByteArray bytes = EncodeWithCharacterReferences(
-      page.value(QStringLiteral("html")).toString(), page.value(QStringLiteral("charset")).toString());
+  const QByteArray bytes =
+      EncodeWithCharacterReferences(page.value(QStringLiteral("html")).toString(),
+                                    page.value(QStringLiteral("charset")).toString());
   stream.Write(bytes.constData(), bytes.size());
 }
 

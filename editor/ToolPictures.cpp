@@ -48,8 +48,9 @@ QPixmap Lines(Qt::Alignment align) {
   QPainter painter(&pixmap);
   for (int line = 0; line < 5; ++line) {
     const int width = (align != Qt::AlignJustify && line % 2 == 1) ? 8 : 14;
-    const int left = align == Qt::AlignLeft ? 1 : align == Qt::AlignRight ? 15 - width
-                                                                         : (kSize - width) / 2;
+    const int left = align == Qt::AlignLeft    ? 1
+                     : align == Qt::AlignRight ? 15 - width
+                                               : (kSize - width) / 2;
     painter.fillRect(left, 2 + line * 3, width, 1, kInk);
   }
   return pixmap;
@@ -96,10 +97,12 @@ QPixmap Diskette() {
   QPixmap pixmap = Blank();
   QPainter painter(&pixmap);
   painter.fillRect(1, 1, 14, 14, kBlue);
-  painter.fillRect(4, 1, 8, 6, Qt::white);
-  painter.fillRect(9, 2, 2, 4, kBlue);
-  painter.fillRect(4, 10, 8, 5, QColor(0xD0, 0xD0, 0xD0));
-  painter.fillRect(5, 11, 2, 3, kInk);
+  // The metal shutter with its slot above, the white label below.
+  painter.fillRect(4, 1, 8, 5, QColor(0xC8, 0xC8, 0xC8));
+  painter.fillRect(9, 2, 2, 3, kBlue);
+  painter.fillRect(3, 8, 10, 7, Qt::white);
+  painter.fillRect(4, 10, 8, 1, QColor(0xA0, 0xA0, 0xA0));
+  painter.fillRect(4, 12, 8, 1, QColor(0xA0, 0xA0, 0xA0));
   return pixmap;
 }
 
@@ -175,13 +178,14 @@ QIcon PagewellIcon() {
     // A page with a folded corner, a blue heading bar, text lines and a pen across it.
     painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.2));
     painter.setBrush(Qt::white);
-    painter.drawPolygon(QPolygonF({QPointF(5, 2), QPointF(21, 2), QPointF(27, 8), QPointF(27, 30),
-                                   QPointF(5, 30)}));
+    painter.drawPolygon(QPolygonF(
+        {QPointF(5, 2), QPointF(21, 2), QPointF(27, 8), QPointF(27, 30), QPointF(5, 30)}));
     painter.setBrush(QColor(0xD8, 0xD8, 0xD8));
     painter.drawPolygon(QPolygonF({QPointF(21, 2), QPointF(21, 8), QPointF(27, 8)}));
     painter.fillRect(QRectF(8, 10, 16, 4), kBlue);
     painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1.5));
-    for (int line = 0; line < 4; ++line) painter.drawLine(QPointF(8, 18 + line * 3), QPointF(22 - line % 2 * 5, 18 + line * 3));
+    for (int line = 0; line < 4; ++line)
+      painter.drawLine(QPointF(8, 18 + line * 3), QPointF(22 - line % 2 * 5, 18 + line * 3));
     painter.setPen(QPen(QColor(0xC0, 0x40, 0x10), 3, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(14, 27), QPointF(29, 12));
     painter.setPen(QPen(kInk, 1.5, Qt::SolidLine, Qt::RoundCap));

@@ -18,7 +18,9 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
   connect(this, &QWebEngineView::loadFinished, this, &WebBrowser::PageLoadFinished);
 }
 
-WebBrowser::~WebBrowser() { *loadCount_ = -1; }
+WebBrowser::~WebBrowser() {
+  *loadCount_ = -1;
+}
 
 void WebBrowser::Navigate(const QString& url) {
   // Loading is reported at once: the engine announces the start only later.

@@ -51,7 +51,9 @@ TfrmPagewell::TfrmPagewell() {
   BindEvents();
 }
 
-TfrmPagewell::~TfrmPagewell() { acUninitExecute(this); }
+TfrmPagewell::~TfrmPagewell() {
+  acUninitExecute(this);
+}
 
 void TfrmPagewell::BindEvents() {
   platform::Bind(acInit, &QAction::triggered, this, &TfrmPagewell::acInitExecute);

@@ -99,8 +99,8 @@ void TfrmPagewell::CreateActions() {
   using namespace pagewell;
   acInit = NewAction(ActionList, QStringLiteral("acInit"));
   acUninit = NewAction(ActionList, QStringLiteral("acUninit"));
-  acBold = NewAction(ActionList, QStringLiteral("acBold"), QStringLiteral("粗体"),
-                     picture(PictureBold));
+  acBold =
+      NewAction(ActionList, QStringLiteral("acBold"), QStringLiteral("粗体"), picture(PictureBold));
   acItalic = NewAction(ActionList, QStringLiteral("acItalic"), QStringLiteral("斜体"),
                        picture(PictureItalic));
   acUnderline = NewAction(ActionList, QStringLiteral("acUnderline"), QStringLiteral("下划线"),

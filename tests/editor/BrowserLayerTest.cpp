@@ -60,7 +60,9 @@ void BrowserLayerTest::init() {
   pagewell::DocumentWait(*browser_);
 }
 
-void BrowserLayerTest::cleanupTestCase() { browser_.reset(); }
+void BrowserLayerTest::cleanupTestCase() {
+  browser_.reset();
+}
 
 QByteArray BrowserLayerTest::Save() {
   pagewell::MemoryStream stream(0);
@@ -113,17 +115,19 @@ void BrowserLayerTest::saveDeclaresTheCharsetExactlyOnce_data() {
   QTest::addColumn<int>("metasInPage");
   QTest::newRow("blank page") << QString() << 0;
   QTest::newRow("page declaring another charset")
-      << QString("const meta = document.createElement('meta');"
-         "meta.setAttribute('charset', 'utf-8');"
-         "document.head.appendChild(meta);"
-         "const equiv = document.createElement('meta');"
-         "equiv.setAttribute('http-equiv', 'content-type');"
-         "equiv.setAttribute('content', 'text/html; charset=big5');"
-         "document.head.appendChild(equiv);")
+      << QString(
+             "const meta = document.createElement('meta');"
+             "meta.setAttribute('charset', 'utf-8');"
+             "document.head.appendChild(meta);"
+             "const equiv = document.createElement('meta');"
+             "equiv.setAttribute('http-equiv', 'content-type');"
+             "equiv.setAttribute('content', 'text/html; charset=big5');"
+             "document.head.appendChild(equiv);")
       << 2;
   QTest::newRow("declaration pasted into the body")
-      << QString("document.body.innerHTML = '<meta http-equiv=\"Content-Type\" "
-         "content=\"text/html; charset=gb2312\"><p>x</p>';")
+      << QString(
+             "document.body.innerHTML = '<meta http-equiv=\"Content-Type\" "
+             "content=\"text/html; charset=gb2312\"><p>x</p>';")
       << 1;
   QTest::newRow("page without head") << QString("document.head.remove();") << 0;
 }
@@ -184,8 +188,7 @@ void BrowserLayerTest::failedStreamFailsTheSave() {
   struct FullStream : pagewell::Stream {
     void Write(const char*, qsizetype) override { throw BrowserError("The disk is full"); }
   } full;
-  QVERIFY_THROWS_EXCEPTION(BrowserError,
-                           browser_->Document().PersistStream().Save(full, true));
+  QVERIFY_THROWS_EXCEPTION(BrowserError, browser_->Document().PersistStream().Save(full, true));
 }
 
 void BrowserLayerTest::scriptErrorsCarryTheirText() {

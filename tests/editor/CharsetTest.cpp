@@ -31,8 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Chinese", QStringLiteral("中文"), "gb2312", "\xD6\xD0\xCE\xC4"},
         // A face outside GB2312 (U+9F98), the euro sign and a character beyond the BMP.
         EncodeCase{"OutsideTheSet", QStringLiteral("龘€"), "gb2312", "&#40856;&#8364;"},
-        EncodeCase{"SurrogatePairIsOneReference", QStringLiteral("a😀b"), "gb2312",
-                   "a&#128512;b"},
+        EncodeCase{"SurrogatePairIsOneReference", QStringLiteral("a😀b"), "gb2312", "a&#128512;b"},
         EncodeCase{"NameInAnyCase", QStringLiteral("中"), "GB2312", "\xD6\xD0"},
         EncodeCase{"Utf8NeedsNoReferences", QStringLiteral("中😀"), "UTF-8",
                    "\xE4\xB8\xAD\xF0\x9F\x98\x80"}),

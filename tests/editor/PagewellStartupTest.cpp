@@ -46,7 +46,9 @@ void PagewellStartupTest::initTestCase() {
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 
-void PagewellStartupTest::startupReportsNothing() { QCOMPARE(app_.User().BoxTexts(), QStringList()); }
+void PagewellStartupTest::startupReportsNothing() {
+  QCOMPARE(app_.User().BoxTexts(), QStringList());
+}
 
 void PagewellStartupTest::pageIsInDesignModeWithTheCharset() {
   QCOMPARE(window_->wb->ReadyState(), int(pagewell::WebBrowser::ReadyStateComplete));

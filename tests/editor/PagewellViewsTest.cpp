@@ -136,7 +136,8 @@ void PagewellViewsTest::failedPreviewKeepsThePreviousView() {
   QCOMPARE(FrontPanel(*window_), QString("pnl01"));
   QCOMPARE(Source(), SourceOf("<p>kept</p>"));
 
-  PageScript(*window_->wb2, "document.documentElement.appendChild(document.createElement('body'));");
+  PageScript(*window_->wb2,
+             "document.documentElement.appendChild(document.createElement('body'));");
   ClickTab(*window_, 2);
   QCOMPARE(window_->TabSet1->TabIndex(), 2);
   QCOMPARE(Preview(), QString("<p>kept</p>"));

@@ -49,7 +49,9 @@ void TabSetTest::init() {
   });
 }
 
-void TabSetTest::cleanup() { delete tabs_; }
+void TabSetTest::cleanup() {
+  delete tabs_;
+}
 
 void TabSetTest::Click(int tab) {
   QTest::mouseClick(tabs_, Qt::LeftButton, {}, tabs_->tabRect(tab).center());

@@ -28,19 +28,25 @@ void ToolBarTest::placesItemsByWidth_data() {
   QTest::addColumn<int>("barWidth");
   QTest::addColumn<QList<QRect>>("places");
   QTest::addColumn<int>("barHeight");
-  const QList<QRect> oneRow = {{0, 2, 100, 22}, {100, 2, 40, 22}, {140, 2, 8, 22},
-                               {148, 2, 23, 22}, {171, 2, 23, 22}};
+  const QList<QRect> oneRow = {
+      {0, 2, 100, 22}, {100, 2, 40, 22}, {140, 2, 8, 22}, {148, 2, 23, 22}, {171, 2, 23, 22}};
   QTest::newRow("room to spare") << 400 << oneRow << 24;
   QTest::newRow("exactly wide enough") << 194 << oneRow << 24;
-  QTest::newRow("last item wraps")
-      << 193 << QList<QRect>{{0, 2, 100, 22}, {100, 2, 40, 22}, {140, 2, 8, 22},
-                             {148, 2, 23, 22}, {0, 24, 23, 22}}
-      << 46;
+  QTest::newRow("last item wraps") << 193
+                                   << QList<QRect>{{0, 2, 100, 22},
+                                                   {100, 2, 40, 22},
+                                                   {140, 2, 8, 22},
+                                                   {148, 2, 23, 22},
+                                                   {0, 24, 23, 22}}
+                                   << 46;
   // An item wider than the bar still takes a row of its own rather than vanishing.
-  QTest::newRow("narrower than one item")
-      << 50 << QList<QRect>{{0, 2, 100, 22}, {0, 24, 40, 22}, {40, 24, 8, 22},
-                            {0, 46, 23, 22}, {23, 46, 23, 22}}
-      << 68;
+  QTest::newRow("narrower than one item") << 50
+                                          << QList<QRect>{{0, 2, 100, 22},
+                                                          {0, 24, 40, 22},
+                                                          {40, 24, 8, 22},
+                                                          {0, 46, 23, 22},
+                                                          {23, 46, 23, 22}}
+                                          << 68;
 }
 
 void ToolBarTest::placesItemsByWidth() {

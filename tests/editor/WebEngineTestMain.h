@@ -7,10 +7,10 @@
 
 #include "WebEngineEnvironment.h"
 
-#define WEBENGINE_TEST_MAIN(TestClass)         \
-  int main(int argc, char** argv) {            \
-    pagewell::PrepareWebEngine(true);          \
-    QApplication application(argc, argv);      \
-    TestClass test;                            \
-    return QTest::qExec(&test, argc, argv);    \
+#define WEBENGINE_TEST_MAIN(TestClass)      \
+  int main(int argc, char** argv) {         \
+    pagewell::PrepareWebEngine(true);       \
+    QApplication application(argc, argv);   \
+    TestClass test;                         \
+    return QTest::qExec(&test, argc, argv); \
   }
