@@ -219,11 +219,12 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
   }
   const uint32_t slots = !old                    ? 4
                          : h_.count < old->slots ? old->slots
-                                                 : old->slots + std::max(old->slots / 2, 2u);
-  // Room for a few more keys like this one, but no slack to speak of for huge keys.
+                                                 : old->slots + std::max(old->slots / 4, 2u);
+  // Room for a couple more keys like this one and a quarter more after that: growing often
+  // costs less here than the memory slack would, and no slack to speak of for huge keys.
   constexpr std::size_t kExactFit = std::size_t{64} << 10;
   const std::size_t wanted = liveBytes + recordBytes;
-  const std::size_t keyBytes = wanted > kExactFit ? wanted : !old ? 4 * wanted : wanted + wanted / 2;
+  const std::size_t keyBytes = wanted > kExactFit ? wanted : !old ? 3 * wanted : wanted + wanted / 4;
   const std::size_t head = sizeof(Block) + slots * sizeof(Entry);
   if (keyBytes > UINT32_MAX - head) throw std::length_error("Key too long for the hash table");
 
