@@ -108,6 +108,19 @@ TEST_F(LineFileWriterTarget, ReplacesAnExistingFileKeepingItsPermissions) {
   EXPECT_EQ(folder_.Names(), Names({"out.txt"}));
 }
 
+// A replacement made by root must not take the file away from its owner.
+TEST_F(LineFileWriterTarget, ReplacementKeepsTheOwnerWhereAllowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kOther = 65534;
+  WriteFile(target_, "old\r\n");
+  ASSERT_EQ(chown(target_.c_str(), kOther, kOther), 0);
+  Save(target_, {"new"});
+  struct stat info {};
+  ASSERT_EQ(stat(target_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kOther);
+  EXPECT_EQ(info.st_gid, kOther);
+}
+
 TEST_F(LineFileWriterTarget, NewFileTakesTheUmask) {
   const mode_t previous = umask(027);
   Save(target_, {"x"});
