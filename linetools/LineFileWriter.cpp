@@ -106,13 +106,9 @@ LineFileWriter::~LineFileWriter() {
 }
 
 void LineFileWriter::WriteLine(std::string_view line) {
+  // A line larger than the buffer only grows it; the next line flushes it all the same.
   if (buffer_.size() + line.size() + kLineBreak.size() > kBufferSize) Flush();
-  if (line.size() + kLineBreak.size() > kBufferSize) {
-    buffer_.insert(buffer_.end(), line.begin(), line.end());
-    Flush();
-  } else {
-    buffer_.insert(buffer_.end(), line.begin(), line.end());
-  }
+  buffer_.insert(buffer_.end(), line.begin(), line.end());
   buffer_.insert(buffer_.end(), kLineBreak.begin(), kLineBreak.end());
 }
 
