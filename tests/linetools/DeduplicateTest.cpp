@@ -79,7 +79,7 @@ TEST_F(DeduplicateRun, ObserverSeesEveryLineBeforeItIsAdded) {
   EXPECT_EQ(table_->Count(), 2);
 }
 
-// Over 64 MiB the run gives back the pages behind it; lines shorter than a page make sure the
+// A large run gives back the pages behind it as it goes; lines shorter than a page make sure the
 // ones that follow a release share its boundary page.
 TEST_F(DeduplicateRun, LargeInputKeepsEveryKeyIntactAfterReleases) {
   std::string text;
