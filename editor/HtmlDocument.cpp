@@ -18,10 +18,9 @@ WebBrowser& HtmlDocument::Browser() const {
 
 void HtmlDocument::SetDesignMode(const QString& value) {
   WebBrowser& browser = Browser();
-  browser.designMode_ = RunPageScript(*browser.page(), QStringLiteral("document.designMode = %1;\n"
-                                                                      "return document.designMode;")
-                                                           .arg(ScriptLiteral(value)))
-                            .toString();
+  const QString script = QStringLiteral("document.designMode = %1;\nreturn document.designMode;")
+                             .arg(ScriptLiteral(value));
+  browser.designMode_ = RunPageScript(*browser.page(), script).toString();
 }
 
 void HtmlDocument::SetCharset(const QString& charset) {
@@ -32,10 +31,10 @@ void HtmlDocument::SetCharset(const QString& charset) {
 }
 
 bool HtmlDocument::ExecCommand(const QString& command, bool showUI, const QVariant& value) {
-  return RunPageScript(*Browser().page(), QStringLiteral("return document.execCommand(%1, %2, %3);")
-                                              .arg(ScriptLiteral(command), ScriptLiteral(showUI),
-                                                   ScriptLiteral(value)))
-      .toBool();
+  const QString script =
+      QStringLiteral("return document.execCommand(%1, %2, %3);")
+          .arg(ScriptLiteral(command), ScriptLiteral(showUI), ScriptLiteral(value));
+  return RunPageScript(*Browser().page(), script).toBool();
 }
 
 HtmlElement HtmlDocument::Body() {

@@ -156,6 +156,7 @@ void PagewellStartupTest::toolbarItems() {
   QCOMPARE(button != nullptr, !action.isEmpty());
   if (!button) return;
   QCOMPARE(button->defaultAction()->objectName(), action);
+  QCOMPARE(button->toolTip(), button->defaultAction()->toolTip());
   QVERIFY(button->autoRaise());
   QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
   QVERIFY(button->isEnabled());

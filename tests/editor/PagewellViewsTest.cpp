@@ -23,6 +23,7 @@ class PagewellViewsTest : public QObject {
   void sourceAndPreviewSwitchAnewEachTime();
   void selectedTabRefreshesNothing();
   void failedPreviewKeepsThePreviousView();
+  void viewWithoutPanelBringsNothingForward();
 
  private:
   void SetPage(const QString& body) { window_->wb->Document().Body().SetInnerHTML(body); }
@@ -141,6 +142,12 @@ void PagewellViewsTest::failedPreviewKeepsThePreviousView() {
   ClickTab(*window_, 2);
   QCOMPARE(window_->TabSet1->TabIndex(), 2);
   QCOMPARE(Preview(), QString("<p>kept</p>"));
+}
+
+void PagewellViewsTest::viewWithoutPanelBringsNothingForward() {
+  bool allowChange = true;
+  window_->TabSet1Change(nullptr, 3, allowChange);
+  QCOMPARE(FrontPanel(*window_), QString("pnl00"));
 }
 
 WEBENGINE_TEST_MAIN(PagewellViewsTest)
