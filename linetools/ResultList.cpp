@@ -20,7 +20,9 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::size_t kSavePiece = std::size_t{1} << 20;
 }  // namespace
 
-ResultList::~ResultList() { Clear(); }
+ResultList::~ResultList() {
+  Clear();
+}
 
 ResultList::ResultList(ResultList&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -59,10 +61,9 @@ void ResultList::Grow(std::size_t needed) {
   std::size_t capacity = std::max(kFirstCapacity, capacity_ + capacity_ / 2);
   while (capacity < needed) capacity += capacity / 2;
   capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
-  void* grown = data_ == nullptr
-                    ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                           -1, 0)
-                    : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+  void* grown = data_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                 : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
   if (grown == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
   madvise(grown, capacity, MADV_HUGEPAGE);
@@ -78,7 +79,8 @@ void ResultList::Save(const std::string& path) const {
   std::size_t begin = 0;
   while (begin < size_) {
     std::size_t end = std::min(begin + kSavePiece, size_);
-    const char* next = static_cast<const char*>(std::memchr(data_ + end - 1, '\n', size_ - end + 1));
+    const char* next =
+        static_cast<const char*>(std::memchr(data_ + end - 1, '\n', size_ - end + 1));
     end = static_cast<std::size_t>(next - data_) + 1;
     writer.WriteLine(std::string_view(data_ + begin, end - begin - kLineBreak.size()));
     begin = end;
