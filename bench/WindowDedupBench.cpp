@@ -63,9 +63,11 @@ void Report(const char* what, std::vector<double> bare, std::vector<double> wind
   std::sort(bare.begin(), bare.end());
   std::sort(window.begin(), window.end());
   const std::size_t middle = bare.size() / 2;
-  std::printf("%-5s least: bare %.3f s, window %.3f s (%+.1f%%); median: bare %.3f s, window %.3f s (%+.1f%%)\n",
-              what, bare.front(), window.front(), (window.front() / bare.front() - 1.0) * 100.0,
-              bare[middle], window[middle], (window[middle] / bare[middle] - 1.0) * 100.0);
+  std::printf(
+      "%-5s least: bare %.3f s, window %.3f s (%+.1f%%); median: bare %.3f s, window %.3f s "
+      "(%+.1f%%)\n",
+      what, bare.front(), window.front(), (window.front() / bare.front() - 1.0) * 100.0,
+      bare[middle], window[middle], (window[middle] / bare[middle] - 1.0) * 100.0);
 }
 
 }  // namespace
@@ -119,12 +121,13 @@ int main(int argc, char** argv) {
     form.ProgressBar->setValue(0);
     linetools::ProgressRule progress(lineCount);
     stepCpu.push_back(Measure([&] {
-      for (std::uint64_t i = 0; i < lineCount; ++i) {
-        application.ProcessMessages();
-        const int percent = progress.PercentAt(i);
-        if (percent != form.ProgressBar->value()) form.ProgressBar->setValue(percent);
-      }
-    }).cpu);
+                        for (std::uint64_t i = 0; i < lineCount; ++i) {
+                          application.ProcessMessages();
+                          const int percent = progress.PercentAt(i);
+                          if (percent != form.ProgressBar->value())
+                            form.ProgressBar->setValue(percent);
+                        }
+                      }).cpu);
   }
   const double stepLeast = *std::min_element(stepCpu.begin(), stepCpu.end());
   const double bareLeast = *std::min_element(bareCpu.begin(), bareCpu.end());

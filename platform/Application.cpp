@@ -46,7 +46,9 @@ Application::Application(int& argc, char** argv)
   Attach();
 }
 
-Application::Application() { Attach(); }
+Application::Application() {
+  Attach();
+}
 
 void Application::Attach() {
   Q_ASSERT(QApplication::instance() && instance == nullptr);
@@ -56,8 +58,8 @@ void Application::Attach() {
   title_ = ProgramName();
   // Main windows derived from Form report their closing at once; this covers any other kind, once
   // the loop runs.
-  lastWindowClosed_ = QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
-                                       [this] { Terminate(); });
+  lastWindowClosed_ =
+      QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [this] { Terminate(); });
 }
 
 Application::~Application() {

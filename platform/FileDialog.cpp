@@ -13,8 +13,8 @@ bool FileDialog::Execute() {
   request.kind = kind_;
   request.owner = owner_;
   request.nameFilter = QtNameFilter(filter_);
-  request.defaultSuffix = defaultExt_.startsWith(QLatin1Char('.')) ? defaultExt_.mid(1)
-                                                                   : defaultExt_;
+  request.defaultSuffix =
+      defaultExt_.startsWith(QLatin1Char('.')) ? defaultExt_.mid(1) : defaultExt_;
   request.proposedFile = fileName_;
   request.fileMustExist = fileMustExist_;
   request.folderMustExist = folderMustExist_;
@@ -34,13 +34,14 @@ QString QtNameFilter(const QString& filter) {
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     const QString shown = QLatin1Char('(') + patterns + QLatin1Char(')');
-    entries << (description.endsWith(shown) ? description
-                                            : description + QLatin1Char(' ') + shown);
+    entries << (description.endsWith(shown) ? description : description + QLatin1Char(' ') + shown);
   }
   return entries.join(QStringLiteral(";;"));
 }
 
-std::string ToFilePath(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
+std::string ToFilePath(const QString& fileName) {
+  return QFile::encodeName(fileName).toStdString();
+}
 
 QString FromFilePath(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));

@@ -17,7 +17,9 @@ Form::Form(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);  // the button face colour of the palette
 }
 
-void Form::SetFixedClientSize(int width, int height) { setFixedSize(width, height); }
+void Form::SetFixedClientSize(int width, int height) {
+  setFixedSize(width, height);
+}
 
 void Form::showEvent(QShowEvent* event) {
   if (!centred_) {

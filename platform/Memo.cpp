@@ -35,6 +35,8 @@ QStringList Memo::LinesAsDisplayed() const {
   return lines;
 }
 
-void Memo::SetLines(const QStringList& lines) { setPlainText(lines.join(QLatin1Char('\n'))); }
+void Memo::SetLines(const QStringList& lines) {
+  setPlainText(lines.join(QLatin1Char('\n')));
+}
 
 }  // namespace platform

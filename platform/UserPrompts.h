@@ -28,10 +28,10 @@ enum class FileDialogKind { Open, Save };
 struct FileDialogRequest {
   FileDialogKind kind = FileDialogKind::Open;
   QWidget* owner = nullptr;
-  QString title;              // empty: the platform's own
-  QString nameFilter;         // Qt's form, e.g. "Text File(*.txt)"
-  QString defaultSuffix;      // without the dot, e.g. "txt"
-  QString proposedFile;       // the file chosen last time, or empty
+  QString title;          // empty: the platform's own
+  QString nameFilter;     // Qt's form, e.g. "Text File(*.txt)"
+  QString defaultSuffix;  // without the dot, e.g. "txt"
+  QString proposedFile;   // the file chosen last time, or empty
   bool fileMustExist = false;
   bool folderMustExist = true;
 };

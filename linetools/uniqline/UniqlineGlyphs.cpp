@@ -71,11 +71,17 @@ void DrawPage(QPainter& p, int size) {
 
 }  // namespace
 
-QPixmap OpenGlyph() { return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawFolder)); }
+QPixmap OpenGlyph() {
+  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawFolder));
+}
 
-QPixmap GoGlyph() { return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawFunnel)); }
+QPixmap GoGlyph() {
+  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawFunnel));
+}
 
-QPixmap SaveGlyph() { return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawDisk)); }
+QPixmap SaveGlyph() {
+  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawDisk));
+}
 
 QIcon ProgramIcon() {
   QIcon icon;

@@ -24,7 +24,9 @@ TForm1::TForm1()
   FormCreate(this);
 }
 
-TForm1::~TForm1() { FormDestroy(this); }
+TForm1::~TForm1() {
+  FormDestroy(this);
+}
 
 void TForm1::BindEvents() {
   platform::Bind(btnOpen1, &QPushButton::clicked, this, &TForm1::btnOpen1Click);
@@ -32,9 +34,13 @@ void TForm1::BindEvents() {
   platform::Bind(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
 }
 
-void TForm1::FormCreate(QObject*) { FHashTable = std::make_unique<THashTableBig>(16); }
+void TForm1::FormCreate(QObject*) {
+  FHashTable = std::make_unique<THashTableBig>(16);
+}
 
-void TForm1::FormDestroy(QObject*) { FHashTable.reset(); }
+void TForm1::FormDestroy(QObject*) {
+  FHashTable.reset();
+}
 
 void TForm1::SetBusy(bool Value) {
   btnOpen1->setEnabled(!Value);

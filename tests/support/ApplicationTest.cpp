@@ -36,15 +36,24 @@ class ApplicationTest : public QObject {
 void ApplicationTest::errorBoxText_data() {
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("letter") << "Cannot open file /tmp/a.txt" << "Cannot open file /tmp/a.txt.";
-  QTest::newRow("digit") << "Error 5" << "Error 5.";
-  QTest::newRow("slash sorts above the stop") << "Folder /tmp/" << "Folder /tmp/.";
-  QTest::newRow("full stop") << "Done." << "Done.";
-  QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
-  QTest::newRow("hyphen") << "a -" << "a -";
-  QTest::newRow("space") << "trailing " << "trailing ";
-  QTest::newRow("chinese") << "文件错误" << "文件错误.";
-  QTest::newRow("empty") << "" << "";
+  QTest::newRow("letter") << "Cannot open file /tmp/a.txt"
+                          << "Cannot open file /tmp/a.txt.";
+  QTest::newRow("digit") << "Error 5"
+                         << "Error 5.";
+  QTest::newRow("slash sorts above the stop") << "Folder /tmp/"
+                                              << "Folder /tmp/.";
+  QTest::newRow("full stop") << "Done."
+                             << "Done.";
+  QTest::newRow("exclamation mark") << "Stop!"
+                                    << "Stop!";
+  QTest::newRow("hyphen") << "a -"
+                          << "a -";
+  QTest::newRow("space") << "trailing "
+                         << "trailing ";
+  QTest::newRow("chinese") << "文件错误"
+                           << "文件错误.";
+  QTest::newRow("empty") << ""
+                         << "";
 }
 
 void ApplicationTest::errorBoxText() {

@@ -23,7 +23,7 @@ platform::MessageButton FakePrompts::ShowMessageBox(const platform::MessageBoxRe
 std::optional<QString> FakePrompts::AskFileName(const platform::FileDialogRequest& request) {
   dialogs_.push_back(request);
   if (fileAnswers_.empty()) return {};
-  std::optional<QString> answer = std::move(fileAnswers_.front());
+  const std::optional<QString> answer = fileAnswers_.front();
   fileAnswers_.pop_front();
   return answer;
 }

@@ -31,13 +31,16 @@ class FileDialogTest : public QObject {
 void FileDialogTest::qtNameFilter_data() {
   QTest::addColumn<QString>("filter");
   QTest::addColumn<QString>("qtFilter");
-  QTest::newRow("pattern shown in the description")
-      << "Text File(*.txt)|*.txt" << "Text File(*.txt)";
-  QTest::newRow("chinese description") << "文本文件(*.txt)|*.txt" << "文本文件(*.txt)";
-  QTest::newRow("pattern not shown") << "Texts|*.txt" << "Texts (*.txt)";
-  QTest::newRow("two entries, several patterns")
-      << "Lists|*.txt;*.lst|Logs(*.log)|*.log" << "Lists (*.txt *.lst);;Logs(*.log)";
-  QTest::newRow("empty") << "" << "";
+  QTest::newRow("pattern shown in the description") << "Text File(*.txt)|*.txt"
+                                                    << "Text File(*.txt)";
+  QTest::newRow("chinese description") << "文本文件(*.txt)|*.txt"
+                                       << "文本文件(*.txt)";
+  QTest::newRow("pattern not shown") << "Texts|*.txt"
+                                     << "Texts (*.txt)";
+  QTest::newRow("two entries, several patterns") << "Lists|*.txt;*.lst|Logs(*.log)|*.log"
+                                                 << "Lists (*.txt *.lst);;Logs(*.log)";
+  QTest::newRow("empty") << ""
+                         << "";
 }
 
 void FileDialogTest::qtNameFilter() {
@@ -49,8 +52,10 @@ void FileDialogTest::qtNameFilter() {
 void FileDialogTest::request_data() {
   QTest::addColumn<QString>("defaultExt");
   QTest::addColumn<QString>("suffix");
-  QTest::newRow("without dot") << "txt" << "txt";
-  QTest::newRow("with dot") << ".txt" << "txt";
+  QTest::newRow("without dot") << "txt"
+                               << "txt";
+  QTest::newRow("with dot") << ".txt"
+                            << "txt";
 }
 
 void FileDialogTest::request() {

@@ -61,7 +61,8 @@ void MessagesTest::confirmOverwrite() {
   QCOMPARE(boxes[0].text, QString("目标文件已存在,确定替换原来的吗? "));
   QCOMPARE(boxes[0].title, QString("操作提示 "));
   QCOMPARE(boxes[0].icon, MessageIcon::None);
-  QCOMPARE(boxes[0].buttons, (std::vector<MessageButton>{MessageButton::Ok, MessageButton::Cancel}));
+  QCOMPARE(boxes[0].buttons,
+           (std::vector<MessageButton>{MessageButton::Ok, MessageButton::Cancel}));
   QCOMPARE(boxes[0].defaultButton, MessageButton::Ok);
   QCOMPARE(boxes[0].owner, &owner);
 }

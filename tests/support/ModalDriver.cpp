@@ -13,8 +13,7 @@ ModalDriver::ModalDriver() {
 
 void ModalDriver::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (modal == nullptr || modal == lastHandled_ || actions_.empty() || !modal->isVisible())
-    return;
+  if (modal == nullptr || modal == lastHandled_ || actions_.empty() || !modal->isVisible()) return;
   lastHandled_ = modal;
   Action action = std::move(actions_.front());
   actions_.pop_front();

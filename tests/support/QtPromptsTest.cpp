@@ -66,12 +66,10 @@ void QtPromptsTest::messageBox_data() {
   QTest::addColumn<MessageButton>("pressed");
   QTest::addColumn<QMessageBox::Icon>("qtIcon");
   const QList<MessageButton> okCancel{MessageButton::Ok, MessageButton::Cancel};
-  QTest::newRow("enter takes the default")
-      << okCancel << MessageIcon::None << int(Qt::Key_Return) << MessageButton::Ok
-      << QMessageBox::NoIcon;
-  QTest::newRow("escape cancels")
-      << okCancel << MessageIcon::None << int(Qt::Key_Escape) << MessageButton::Cancel
-      << QMessageBox::NoIcon;
+  QTest::newRow("enter takes the default") << okCancel << MessageIcon::None << int(Qt::Key_Return)
+                                           << MessageButton::Ok << QMessageBox::NoIcon;
+  QTest::newRow("escape cancels") << okCancel << MessageIcon::None << int(Qt::Key_Escape)
+                                  << MessageButton::Cancel << QMessageBox::NoIcon;
   QTest::newRow("error box, escape")
       << QList<MessageButton>{MessageButton::Ok} << MessageIcon::Error << int(Qt::Key_Escape)
       << MessageButton::Ok << QMessageBox::Critical;
@@ -119,8 +117,10 @@ void QtPromptsTest::messageBox() {
 void QtPromptsTest::typedName_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("chosen");
-  QTest::newRow("no extension") << "out" << "out.txt";
-  QTest::newRow("other extension") << "out.csv" << "out.csv";
+  QTest::newRow("no extension") << "out"
+                                << "out.txt";
+  QTest::newRow("other extension") << "out.csv"
+                                   << "out.csv";
 }
 
 void QtPromptsTest::typedName() {

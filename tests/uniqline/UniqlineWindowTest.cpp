@@ -31,7 +31,8 @@ QByteArray SavedForm(const QList<QByteArray>& distinctLines) {
   THashTableBig table(16);
   for (const QByteArray& line : distinctLines) table.Add(line.toStdString(), nullptr);
   QByteArray saved;
-  for (int i = 0; i < table.Count(); ++i) saved += QByteArray::fromStdString(table.Keys(i)) + "\r\n";
+  for (int i = 0; i < table.Count(); ++i)
+    saved += QByteArray::fromStdString(table.Keys(i)) + "\r\n";
   return saved;
 }
 
@@ -125,7 +126,9 @@ void UniqlineWindowTest::Open(const QString& path) {
   form_->btnOpen1->click();
 }
 
-void UniqlineWindowTest::Run() { form_->btnGo->click(); }
+void UniqlineWindowTest::Run() {
+  form_->btnGo->click();
+}
 
 void UniqlineWindowTest::SaveTo(const QString& path) {
   User().AnswerFileDialog(path);
@@ -148,8 +151,13 @@ void UniqlineWindowTest::runAndSave_data() {
       << QByteArray("a\rb\nc\r\nd\n\re\r\r\n") << QList<QByteArray>{"a", "b", "c", "d", "e"};
   QTest::newRow("text ends at NUL")
       << QByteArray("a\r\nb\0c\r\nd\r\n", 11) << QList<QByteArray>{"a", "b"};
-  QTest::newRow("byte-order mark stays in the first line")
-      << QByteArray("\xEF\xBB\xBF" "a\r\na\r\n") << QList<QByteArray>{"\xEF\xBB\xBF" "a", "a"};
+  QTest::newRow("byte-order mark stays in the first line") << QByteArray(
+                                                                  "\xEF\xBB\xBF"
+                                                                  "a\r\na\r\n")
+                                                           << QList<QByteArray>{
+                                                                  "\xEF\xBB\xBF"
+                                                                  "a",
+                                                                  "a"};
   QTest::newRow("double-byte text as bytes")
       << QByteArray("\xD6\xD0\xCE\xC4\r\nabc\r\n\xD6\xD0\xCE\xC4\r\n")
       << QList<QByteArray>{"\xD6\xD0\xCE\xC4", "abc"};
@@ -309,7 +317,8 @@ void UniqlineWindowTest::overwrite() {
   const platform::MessageBoxRequest& confirmation = User().Boxes().at(1);
   QCOMPARE(confirmation.text, QString("目标文件已存在,确定替换原来的吗? "));
   QCOMPARE(confirmation.title, QString("操作提示 "));
-  QCOMPARE(confirmation.buttons, (std::vector<MessageButton>{MessageButton::Ok, MessageButton::Cancel}));
+  QCOMPARE(confirmation.buttons,
+           (std::vector<MessageButton>{MessageButton::Ok, MessageButton::Cancel}));
   QCOMPARE(confirmation.defaultButton, MessageButton::Ok);
   QCOMPARE(confirmation.icon, MessageIcon::None);
   QCOMPARE(confirmation.owner, form_.get());
