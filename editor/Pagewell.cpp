@@ -7,7 +7,6 @@ int main(int argc, char** argv) {
   pagewell::PrepareWebEngine(false);
   platform::Application application(argc, argv);
   application.SetTitle(QStringLiteral("Pagewell"));
-  TfrmPagewell window;
-  frmPagewell = &window;
-  return application.Run(window);
+  TfrmPagewell frmPagewell;
+  return application.Run(frmPagewell);
 }

@@ -19,8 +19,6 @@
 #include "TabSet.h"
 #include "WebBrowser.h"
 
-TfrmPagewell* frmPagewell = nullptr;
-
 namespace {
 
 // Neither the documented refresh levels nor REFRESH_COMPLETELY (3): a plain reload.

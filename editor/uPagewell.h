@@ -93,5 +93,3 @@ class TfrmPagewell : public platform::Form {
 
   bool FShown = false;
 };
-
-extern TfrmPagewell* frmPagewell;
