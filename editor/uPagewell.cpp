@@ -44,7 +44,7 @@ QString WithLineBreaks(QString text) {
 
 }  // namespace
 
-TfrmPagewell::TfrmPagewell() {
+TfrmPagewell::TfrmPagewell(const QString& APageCharset) : FPageCharset(APageCharset) {
   CreateControls();
   BindEvents();
 }
@@ -80,7 +80,7 @@ void TfrmPagewell::acInitExecute(QObject*) {
   wb->Document().SetDesignMode(QStringLiteral("on"));
   pagewell::DocumentWait(*wb);
   try {
-    wb->Document().SetCharset(PageCharset);
+    wb->Document().SetCharset(FPageCharset);
     wb->Refresh2(kRefreshLevel);
   } catch (const std::exception&) {
     // Without the character set the page stays as it loaded; start-up goes on without a word.
@@ -117,7 +117,7 @@ void TfrmPagewell::TabSet1Change(QObject*, int NewTab, bool&) {
 
 void TfrmPagewell::ShowSource() {
   pagewell::DocumentWait(*wb);
-  wb->Document().SetCharset(PageCharset);
+  wb->Document().SetCharset(FPageCharset);
   pagewell::DocumentWait(*wb);
   pagewell::PersistStreamInit persist = wb->Document().PersistStream();
   pagewell::MemoryStream stream(kSourceBlockSize);
@@ -125,7 +125,7 @@ void TfrmPagewell::ShowSource() {
   // The bytes are in the page character set, not the system's; shown undecoded they would be
   // unreadable.
   memHTML->setPlainText(
-      WithLineBreaks(pagewell::DecodeCharset(stream.TextUpToZero(), PageCharset)));
+      WithLineBreaks(pagewell::DecodeCharset(stream.TextUpToZero(), FPageCharset)));
 }
 
 void TfrmPagewell::ShowPreview() {

@@ -5,6 +5,7 @@
 #include <QLatin1String>
 #include <QList>
 #include <QPixmap>
+#include <QString>
 
 #include "Form.h"
 
@@ -26,7 +27,8 @@ inline constexpr QLatin1String PageCharset("gb2312");
 
 class TfrmPagewell : public platform::Form {
  public:
-  TfrmPagewell();
+  // The program always gives the page character set; a test gives another to see it fail.
+  explicit TfrmPagewell(const QString& APageCharset = PageCharset);
   ~TfrmPagewell() override;
 
   platform::ToolBar* ToolBar1 = nullptr;
@@ -91,5 +93,6 @@ class TfrmPagewell : public platform::Form {
   void ShowSource();
   void ShowPreview();
 
+  const QString FPageCharset;
   bool FShown = false;
 };

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 
@@ -23,6 +24,8 @@ class PagewellStartupTest : public QObject {
   void initTestCase();
   void startupReportsNothing();
   void pageIsInDesignModeWithTheCharset();
+  void pageIsLoadedThenRefreshed();
+  void unsettableCharsetIsSwallowedAtStartupAndReportedBySourceView();
   void previewIsABlankPageNotInDesignMode();
   void fontListHoldsEverySystemFaceSorted();
   void sizeListStartsAtThree();
@@ -39,10 +42,14 @@ class PagewellStartupTest : public QObject {
  private:
   testsupport::TestApplication app_;
   std::unique_ptr<TfrmPagewell> window_;
+  std::unique_ptr<QSignalSpy> loads_;  // the loads of the editing page
 };
 
 void PagewellStartupTest::initTestCase() {
-  window_ = ShowPagewell(app_.Application());
+  window_ = NewPagewell();
+  app_.Application().SetMainWindow(window_.get());
+  loads_ = std::make_unique<QSignalSpy>(window_->wb, &QWebEngineView::loadStarted);
+  window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 
@@ -56,6 +63,29 @@ void PagewellStartupTest::pageIsInDesignModeWithTheCharset() {
   pagewell::MemoryStream stream(0);
   window_->wb->Document().PersistStream().Save(stream, false);
   QCOMPARE(QString::fromLatin1(stream.Block().left(stream.Position())), SourceOf(QString()));
+}
+
+void PagewellStartupTest::pageIsLoadedThenRefreshed() {
+  QCOMPARE(loads_->count(), 2);
+}
+
+void PagewellStartupTest::unsettableCharsetIsSwallowedAtStartupAndReportedBySourceView() {
+  const auto other = NewPagewell("no-such-charset");
+  QSignalSpy loads(other->wb, &QWebEngineView::loadStarted);
+  other->show();
+  QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+  // No word and no refresh, but the rest of start-up is done.
+  QCOMPARE(app_.User().BoxTexts(), QStringList());
+  QCOMPARE(loads.count(), 1);
+  QCOMPARE(PageScript(*other->wb, "return document.designMode;"), QString("on"));
+  QCOMPARE(other->cbFName->count(), window_->cbFName->count());
+  QCOMPARE(other->wb->size(), other->pnl00->size());
+  // The source view reports the same failure and keeps the editing view.
+  ClickTab(*other, 1);
+  QCOMPARE(app_.User().BoxTexts(), QStringList("Unknown character set \"no-such-charset\""));
+  QCOMPARE(other->TabSet1->TabIndex(), 0);
+  QCOMPARE(FrontPanel(*other), QString("pnl00"));
+  QCOMPARE(other->memHTML->toPlainText(), QString());
 }
 
 void PagewellStartupTest::previewIsABlankPageNotInDesignMode() {

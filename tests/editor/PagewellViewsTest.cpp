@@ -35,7 +35,9 @@ class PagewellViewsTest : public QObject {
 };
 
 void PagewellViewsTest::initTestCase() {
-  window_ = ShowPagewell(app_.Application());
+  window_ = NewPagewell();
+  app_.Application().SetMainWindow(window_.get());
+  window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "Application.h"
 #include "PageScript.h"
 #include "TabSet.h"
 #include "WebBrowser.h"
@@ -14,12 +13,9 @@
 
 namespace pagewelltest {
 
-// A window after its first showing, made the main window so error boxes belong to it.
-inline std::unique_ptr<TfrmPagewell> ShowPagewell(platform::Application& application) {
-  auto window = std::make_unique<TfrmPagewell>();
-  application.SetMainWindow(window.get());
-  window->show();
-  return window;
+// A window not shown yet: its first showing runs start-up.
+inline std::unique_ptr<TfrmPagewell> NewPagewell(const QString& pageCharset = PageCharset) {
+  return std::make_unique<TfrmPagewell>(pageCharset);
 }
 
 inline void ClickTab(TfrmPagewell& window, int tab) {
