@@ -92,13 +92,24 @@ int main(int argc, char** argv) {
   THashTableBig table(16);
   std::vector<double> bareWall, bareCpu, windowWall, windowCpu;
   for (int run = 0; run < runs; ++run) {
-    // Both sides clear a full table, load the file and add every line.
-    const Timing bare = Measure([&] {
-      table.Clear();
-      linetools::LineList lines = linetools::LineList::LoadFromFile(path);
-      linetools::DeduplicateLines(lines, table, nullptr);
-    });
-    const Timing window = Measure([&] { form.btnGo->click(); });
+    // Both sides clear a full table, load the file and add every line; which goes first changes
+    // from run to run, so neither always finds the other's leftovers in the caches.
+    const auto runBare = [&] {
+      return Measure([&] {
+        table.Clear();
+        linetools::LineList lines = linetools::LineList::LoadFromFile(path);
+        linetools::DeduplicateLines(lines, table, nullptr);
+      });
+    };
+    const auto runWindow = [&] { return Measure([&] { form.btnGo->click(); }); };
+    Timing bare{}, window{};
+    if (run % 2 == 0) {
+      bare = runBare();
+      window = runWindow();
+    } else {
+      window = runWindow();
+      bare = runBare();
+    }
     if (user.LastShown() != "OK" || form.ProgressBar->value() != 100) {
       std::fprintf(stderr, "the window's run did not finish\n");
       return 1;
