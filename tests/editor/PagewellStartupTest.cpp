@@ -2,6 +2,7 @@
 // list, the layout of toolbar, panels and tab set, and the actions behind the buttons.
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include "DocumentWait.h"
 #include "MemoryStream.h"
 #include "PagewellWindow.h"
+#include "RenamedFont.h"
 #include "TestApplication.h"
 #include "ToolBar.h"
 #include "WebEngineTestMain.h"
@@ -28,6 +30,7 @@ class PagewellStartupTest : public QObject {
   void unsettableCharsetIsSwallowedAtStartupAndReportedBySourceView();
   void previewIsABlankPageNotInDesignMode();
   void fontListHoldsEverySystemFaceSorted();
+  void msSerifIsSelectedInAnyCase();
   void sizeListStartsAtThree();
   void editingViewIsInFront();
   void controlsFillTheirPanels();
@@ -111,6 +114,19 @@ void PagewellStartupTest::fontListHoldsEverySystemFaceSorted() {
   QCOMPARE(window_->cbFName->findText("ms serif", Qt::MatchFixedString), -1);
   QCOMPARE(window_->cbFName->currentIndex(), -1);
   QCOMPARE(window_->cbFName->currentText(), QString());
+}
+
+void PagewellStartupTest::msSerifIsSelectedInAnyCase() {
+  QFile serif("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+  QVERIFY(serif.open(QIODevice::ReadOnly));
+  const QByteArray msSerif = RenameFontFamily(serif.readAll(), "MS Serif");
+  const int added = QFontDatabase::addApplicationFontFromData(msSerif);
+  QCOMPARE(QFontDatabase::applicationFontFamilies(added), QStringList("MS Serif"));
+  const auto other = NewPagewell();
+  other->show();
+  QCOMPARE(other->cbFName->currentText(), QString("MS Serif"));
+  QCOMPARE(other->cbFName->count(), window_->cbFName->count() + 1);
+  QVERIFY(QFontDatabase::removeApplicationFont(added));
 }
 
 void PagewellStartupTest::sizeListStartsAtThree() {
