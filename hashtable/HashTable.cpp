@@ -77,6 +77,7 @@ THashTable::THashTable(int ABucketCount, int ABucketCapacity)
     : FSpace{&FArena, std::max(ABucketCapacity, 0), true},
       FBucketCount(LimitBucketCount(ABucketCount)),
       FPending(std::make_unique<AddQueue>()) {
+  FAnnounced.fill(-1);
   FBuckets = BucketArray(FBucketCount);
 }
 
@@ -230,6 +231,24 @@ void THashTable::SetUnsorted(bool Value) {
 bool THashTable::Exists(std::string_view S) {
   FinishPendingAdds();
   return GetBucket(S).IndexOf(S) >= 0;
+}
+
+void THashTable::PrefetchKey(std::string_view S) {
+  // Pending adds may still move the block: then only the hint is stale, not the lookup.
+  const int bucket = HashOf(S);
+  Prefetch(&FBuckets[bucket]);
+  const int earlier = std::exchange(FAnnounced[FAnnouncedNext], bucket);
+  FAnnouncedNext = (FAnnouncedNext + 1) % kBlockFetchDelay;
+  if (earlier < 0 || earlier >= FBucketCount) return;
+  // A lookup reads only entries, on the path of its binary search, and a key's bytes only when
+  // the leading bytes kept in its entry agree: fetching the whole block as an add does would
+  // only crowd out the other lookups' misses.
+  const hashtable_detail::BucketHeader& header = FBuckets[earlier];
+  if (header.block == nullptr || header.count == 0) return;
+  const hashtable_detail::Entry* entries = header.block->Entries();
+  Prefetch(entries);
+  Prefetch(entries + (header.count - 1) / 2);
+  Prefetch(entries + header.count - 1);
 }
 
 int THashTable::IndexOf(std::string_view S) {

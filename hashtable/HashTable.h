@@ -3,6 +3,7 @@
 // so every hash value, comparison and growth step here is part of the file format.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -87,6 +88,11 @@ class THashTable {
   virtual void Resize(int ANewCount, int ABucketCapacity);
   virtual void SetUnsorted(bool Value);
   virtual bool Exists(std::string_view S);
+  // Asks for the memory that a coming Exists(S) will read, and changes nothing else: lookups of
+  // many keys in a row overlap their cache misses when each key is announced about
+  // LookupLeadDistance lookups before it is looked up.
+  void PrefetchKey(std::string_view S);
+  static constexpr int LookupLeadDistance = 16;
   virtual int IndexOf(std::string_view S);
   virtual void* ObjectOf(std::string_view S);
   virtual std::string Statistics();
@@ -132,6 +138,11 @@ class THashTable {
   int FKeysCursorIndex = -1;
   int FKeysCursorBucket = 0;
   std::unique_ptr<AddQueue> FPending;
+  // Buckets of the keys announced last; a bucket's block is asked for only this many keys after
+  // its header, when the header that points to it has arrived.
+  static constexpr int kBlockFetchDelay = LookupLeadDistance / 2;
+  std::array<int, kBlockFetchDelay> FAnnounced;
+  int FAnnouncedNext = 0;
 };
 
 // The line tools' table: a fixed 1,048,576 buckets and a cheap multiplicative hash.

@@ -55,11 +55,13 @@ std::string RandomKey(std::mt19937& random) {
   return key;
 }
 
-void RunSequence(THashTable& table, unsigned seed, int steps) {
+// With `announce`, every key is first announced for a lookup, which must change nothing.
+void RunSequence(THashTable& table, unsigned seed, int steps, bool announce = false) {
   std::mt19937 random(seed);
   Model model(table);
   for (int step = 0; step < steps; ++step) {
     const std::string key = RandomKey(random);
+    if (announce) table.PrefetchKey(key);
     void* object = reinterpret_cast<void*>(static_cast<intptr_t>(step % 3));
     switch (random() % 10) {
       case 0:
@@ -105,6 +107,14 @@ TEST(HashTableModel, SmallTableMatchesTheModelThroughRehashes) {
     RunSequence(table, seed, 4000);
     EXPECT_GT(table.RehashCount(), 0) << "seed " << seed;
   }
+}
+
+TEST(HashTableModel, AnnouncedLookupsChangeNothing) {
+  THashTableBig big(16);
+  RunSequence(big, 21, 4000, /*announce=*/true);
+  THashTable small(256, 16);
+  RunSequence(small, 22, 4000, /*announce=*/true);
+  EXPECT_GT(small.RehashCount(), 0);
 }
 
 }  // namespace
