@@ -1,7 +1,9 @@
 // Linesift's runs over loaded line lists and its result.
 #include "Filter.h"
 
-#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "TextOps.h"
 
@@ -28,6 +30,63 @@ class ReleaseBehind {
   const char* releasedUpTo_ = nullptr;
 };
 
+// The table's keys as a small bit set that tells most absent keys without a lookup in the table,
+// whose memory is far larger than the caches: a key whose two bits are not both set is absent.
+// Both bits lie in one word, so a test costs one read, mostly from cache.
+class KeyFilter {
+ public:
+  explicit KeyFilter(THashTable& table) {
+    const int count = table.Count();
+    std::size_t words = 1;
+    while (words * 64 < std::size_t(count) * kBitsPerKey) words *= 2;
+    words_.assign(words, 0);
+    mask_ = words - 1;
+    for (int i = 0; i < count; ++i) {
+      const std::uint64_t hash = Hash(table.Keys(i));
+      words_[Word(hash)] |= Bits(hash);
+    }
+  }
+
+  static std::uint64_t Hash(std::string_view key) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = key.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, key.data() + i, 8);
+      hash = (hash ^ chunk) * kMultiplier;
+      hash ^= hash >> 29;
+    }
+    if (i < key.size()) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, key.data() + i, key.size() - i);
+      hash = (hash ^ chunk) * kMultiplier;
+    }
+    hash ^= hash >> 32;
+    return hash * kMultiplier;
+  }
+
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&words_[Word(hash)]); }
+
+  bool MayHold(std::uint64_t hash) const {
+    const std::uint64_t bits = Bits(hash);
+    return (words_[Word(hash)] & bits) == bits;
+  }
+
+ private:
+  // About 2% of absent keys pass.
+  static constexpr std::size_t kBitsPerKey = 16;
+
+  // The low 12 bits of the hash choose the two bits, the ones above them the word.
+  std::size_t Word(std::uint64_t hash) const { return (hash >> 12) & mask_; }
+  static std::uint64_t Bits(std::uint64_t hash) {
+    return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63));
+  }
+
+  std::vector<std::uint64_t> words_;
+  std::size_t mask_;
+};
+
 }  // namespace
 
 void AddTrimmedLines(LineList& file2, THashTable& table, const LineObserver& beforeLine) {
@@ -45,15 +104,43 @@ void AddTrimmedLines(LineList& file2, THashTable& table, const LineObserver& bef
 
 void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
                          const LineObserver& beforeLine) {
+  const KeyFilter filter(table);
+  // Lines pass three stages some lines apart, so that the memory each stage reads has arrived
+  // when it runs: hash the line and fetch its filter word; test the filter and announce a key
+  // that passes to the table; look it up. One line at a time would wait on every miss in turn.
+  constexpr std::size_t kLead = THashTable::LookupLeadDistance;
+  constexpr std::size_t kRing = 2 * kLead;
+  struct Ahead {
+    std::string_view trimmed;
+    std::uint64_t hash;
+    bool maybeInTable;
+  };
+  std::array<Ahead, kRing> ahead{};
+  LineList::Iterator next = file1.begin();
+  const LineList::Iterator end = file1.end();
+  const auto hashNext = [&](Ahead& line) {
+    if (next == end) return;
+    line.trimmed = TrimBytes(*next++);
+    line.hash = KeyFilter::Hash(line.trimmed);
+    filter.Prefetch(line.hash);
+  };
+  const auto testFilter = [&](Ahead& line) {
+    line.maybeInTable = !line.trimmed.empty() && filter.MayHold(line.hash);
+    if (line.maybeInTable) table.PrefetchKey(line.trimmed);
+  };
+
   const std::size_t count = file1.Count();
-  std::size_t index = 0;
+  for (std::size_t i = 0; i < kRing; ++i) hashNext(ahead[i]);
+  for (std::size_t i = 0; i < kLead; ++i) testFilter(ahead[i]);
   ReleaseBehind release(file1);
-  for (const std::string_view line : file1) {
+  for (std::size_t index = 0; index < count; ++index) {
     if (beforeLine) beforeLine(index, count);
-    const std::string_view trimmed = TrimBytes(line);
-    if (!trimmed.empty() && !table.Exists(trimmed)) results.Append(trimmed);
-    release.Passing(line);
-    ++index;
+    Ahead& line = ahead[index % kRing];
+    if (!line.trimmed.empty() && !(line.maybeInTable && table.Exists(line.trimmed)))
+      results.Append(line.trimmed);
+    release.Passing(line.trimmed);
+    hashNext(line);
+    testFilter(ahead[(index + kLead) % kRing]);
   }
 }
 
