@@ -1,10 +1,12 @@
 // The keyword test: at each byte position of a line, one bit test per length class of keyword
-// start rules out nearly all keywords at once; only the keywords whose leading bytes hash to a
-// set bit are compared in full.
+// rules out nearly all keywords at once; only the keywords whose chosen bytes hash to a set bit
+// are compared in full.
 #include "KeywordSet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <unordered_set>
 
 namespace linetools {
 
@@ -13,75 +15,99 @@ namespace {
 constexpr int kSlotBits = 16;
 constexpr std::size_t kMaxGram = 4;
 
-// The first `gram` bytes at `bytes` (1 to 4 of them) as one number.
-inline std::uint32_t Leading(const char* bytes, std::size_t gram) {
-  if (gram == kMaxGram) {
+// The `length` bytes (1 to 4) at `bytes` as one number.
+inline std::uint32_t GramAt(const char* bytes, std::size_t length) {
+  if (length == kMaxGram) {
     std::uint32_t value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
   }
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < gram; ++i)
+  for (std::size_t i = 0; i < length; ++i)
     value |= std::uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
   return value;
 }
 
-inline std::uint32_t SlotOf(std::uint32_t leading) {
-  return (leading * 0x9E3779B1u) >> (32 - kSlotBits);
-}
-
-inline bool BitSet(const std::vector<std::uint64_t>& filter, std::uint32_t slot) {
-  return (filter[slot >> 6] >> (slot & 63)) & 1;
+inline std::uint32_t SlotOf(std::uint32_t gram) {
+  return (gram * 0x9E3779B1u) >> (32 - kSlotBits);
 }
 
 }  // namespace
 
 KeywordSet::KeywordSet(const std::vector<std::string>& keywords) {
-  for (const std::string& keyword : keywords) {
-    // Only one of several equal keywords can make a difference.
-    if (keyword.empty() ||
-        std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end())
-      continue;
-    keywords_.push_back(keyword);
-  }
+  // Only one of several equal keywords can make a difference.
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& keyword : keywords)
+    if (!keyword.empty() && seen.insert(keyword).second) keywords_.push_back(keyword);
+  std::vector<std::uint32_t> sharing(std::size_t{1} << kSlotBits, 0);
   for (std::uint32_t k = 0; k < keywords_.size(); ++k) {
-    const std::size_t gram = std::min(keywords_[k].size(), kMaxGram);
-    std::vector<std::uint64_t>& filter = filter_[gram - 1];
-    if (filter.empty()) filter.assign(std::size_t{1} << (kSlotBits - 6), 0);
-    const std::uint32_t slot = SlotOf(Leading(keywords_[k].data(), gram));
-    filter[slot >> 6] |= std::uint64_t{1} << (slot & 63);
-    entries_[gram - 1].push_back(Entry{slot, k});
+    const std::string& keyword = keywords_[k];
+    const std::size_t length = std::min(keyword.size(), kMaxGram);
+    // Keywords that share their leading bytes would all be compared wherever those bytes occur.
+    std::uint32_t offset = 0;
+    std::uint32_t gram = GramAt(keyword.data(), length);
+    for (std::uint32_t at = 1; at + length <= keyword.size(); ++at) {
+      const std::uint32_t candidate = GramAt(keyword.data() + at, length);
+      if (sharing[SlotOf(candidate)] < sharing[SlotOf(gram)]) {
+        gram = candidate;
+        offset = at;
+      }
+    }
+    ++sharing[SlotOf(gram)];
+    classes_[length - 1].entries.push_back(Entry{SlotOf(gram), gram, k, offset});
   }
-  for (std::vector<Entry>& entries : entries_) {
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.slot < b.slot; });
+
+  for (LengthClass& lengthClass : classes_) {
+    if (lengthClass.entries.empty()) continue;
+    std::vector<Entry>& entries = lengthClass.entries;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.slot < b.slot; });
+    lengthClass.filter.assign(std::size_t{1} << (kSlotBits - 6), 0);
+    for (std::uint32_t e = 0; e < entries.size(); ++e) {
+      const std::uint32_t slot = entries[e].slot;
+      if (e == 0 || entries[e - 1].slot != slot) lengthClass.firstEntry.push_back(e);
+      lengthClass.filter[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+    }
+    lengthClass.firstEntry.push_back(static_cast<std::uint32_t>(entries.size()));
+    std::uint32_t setBits = 0;
+    for (const std::uint64_t word : lengthClass.filter) {
+      lengthClass.setBitsBefore.push_back(setBits);
+      setBits += static_cast<std::uint32_t>(std::popcount(word));
+    }
   }
 }
 
-bool KeywordSet::MatchesAt(std::string_view line, std::size_t position, std::size_t gram,
-                           std::uint32_t slot) const {
-  const std::vector<Entry>& entries = entries_[gram - 1];
-  auto it = std::lower_bound(entries.begin(), entries.end(), slot,
-                             [](const Entry& entry, std::uint32_t s) { return entry.slot < s; });
-  for (; it != entries.end() && it->slot == slot; ++it) {
-    const std::string& keyword = keywords_[it->keyword];
-    if (keyword.size() <= line.size() - position &&
-        std::memcmp(line.data() + position, keyword.data(), keyword.size()) == 0)
+bool KeywordSet::MatchesAt(std::string_view line, std::size_t position,
+                           const LengthClass& lengthClass, std::uint32_t slot,
+                           std::uint32_t gram) const {
+  const std::uint64_t word = lengthClass.filter[slot >> 6];
+  const std::uint64_t below = (std::uint64_t{1} << (slot & 63)) - 1;
+  const std::uint32_t rank = lengthClass.setBitsBefore[slot >> 6] +
+                             static_cast<std::uint32_t>(std::popcount(word & below));
+  for (std::uint32_t e = lengthClass.firstEntry[rank]; e < lengthClass.firstEntry[rank + 1]; ++e) {
+    const Entry& entry = lengthClass.entries[e];
+    if (entry.gram != gram || entry.offset > position) continue;
+    const std::size_t start = position - entry.offset;
+    const std::string& keyword = keywords_[entry.keyword];
+    if (keyword.size() <= line.size() - start &&
+        std::memcmp(line.data() + start, keyword.data(), keyword.size()) == 0)
       return true;
   }
   return false;
 }
 
 bool KeywordSet::OccursIn(std::string_view line) const {
-  if (keywords_.empty()) return false;
   const char* bytes = line.data();
   const std::size_t length = line.size();
-  for (std::size_t gram = 1; gram <= kMaxGram; ++gram) {
-    const std::vector<std::uint64_t>& filter = filter_[gram - 1];
-    if (filter.empty() || length < gram) continue;
-    for (std::size_t position = 0; position + gram <= length; ++position) {
-      const std::uint32_t slot = SlotOf(Leading(bytes + position, gram));
-      if (BitSet(filter, slot) && MatchesAt(line, position, gram, slot)) return true;
+  for (std::size_t gramLength = 1; gramLength <= kMaxGram; ++gramLength) {
+    const LengthClass& lengthClass = classes_[gramLength - 1];
+    if (lengthClass.entries.empty()) continue;
+    for (std::size_t position = 0; position + gramLength <= length; ++position) {
+      const std::uint32_t gram = GramAt(bytes + position, gramLength);
+      const std::uint32_t slot = SlotOf(gram);
+      if ((lengthClass.filter[slot >> 6] >> (slot & 63) & 1) &&
+          MatchesAt(line, position, lengthClass, slot, gram))
+        return true;
     }
   }
   return false;

@@ -21,21 +21,32 @@ class KeywordSet {
   bool OccursIn(std::string_view line) const;
 
  private:
-  // A keyword and the filter slot of its leading bytes.
+  // A keyword, the bytes the filter looks at in it, and where they stand.
   struct Entry {
     std::uint32_t slot;
+    std::uint32_t gram;
     std::uint32_t keyword;
+    std::uint32_t offset;
   };
 
-  bool MatchesAt(std::string_view line, std::size_t position, std::size_t gram,
-                 std::uint32_t slot) const;
+  // Keywords of 1, 2 or 3 bytes are looked at whole, longer ones through the 4 of their bytes
+  // that the fewest other keywords share: one class of keywords for each of those lengths.
+  struct LengthClass {
+    // One bit per hash slot of the bytes looked at, so that most positions of a line are ruled
+    // out by one bit test.
+    std::vector<std::uint64_t> filter;
+    // Finds a set bit's keywords without a search: the number of set bits in the words before
+    // each word, and for each set bit in slot order its first entry (one more closes the last).
+    std::vector<std::uint32_t> setBitsBefore;
+    std::vector<std::uint32_t> firstEntry;
+    std::vector<Entry> entries;  // in slot order
+  };
+
+  bool MatchesAt(std::string_view line, std::size_t position, const LengthClass& lengthClass,
+                 std::uint32_t slot, std::uint32_t gram) const;
 
   std::vector<std::string> keywords_;  // the non-empty ones
-  // For each g from 1 to 4, keywords looked at through their first g bytes (all of them when
-  // shorter than 5): one bit per hash slot of those bytes, so that most positions of a line are
-  // ruled out by one bit test, and the keywords sorted by slot for the positions that are not.
-  std::vector<std::uint64_t> filter_[4];
-  std::vector<Entry> entries_[4];
+  LengthClass classes_[4];
 };
 
 }  // namespace linetools

@@ -67,5 +67,20 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"Empty", "", ""}),
     CaseName);
 
+// Every byte value, in each of the eight places of a word and in the tail after the last word.
+TEST(LowerAscii, EveryByteValueAnywhere) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    const std::string text = std::string(shift, 'x') + all + "Z";
+    std::string expected = text;
+    for (char& c : expected)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    std::string lowered = text;
+    LowerAscii(lowered);
+    ASSERT_EQ(lowered, expected) << "shift " << shift;
+  }
+}
+
 }  // namespace
 }  // namespace linetools
