@@ -209,7 +209,7 @@ void BucketRef::PrefetchBlock() const {
 
 void BucketRef::MakeRoom(std::size_t recordBytes) {
   Block* old = h_.block;
-  if (old && h_.count < old->slots && old->keyBytesCapacity - old->keyBytesUsed >= recordBytes)
+  if (old && h_.count < old->places && old->keyBytesCapacity - old->keyBytesUsed >= recordBytes)
     return;
 
   std::size_t liveBytes = 0;
@@ -217,20 +217,20 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
     const std::string_view key = KeyAt(old->Entries()[i]);
     liveBytes += VarintSize(key.size()) + key.size();
   }
-  const uint32_t slots = !old                    ? 4
-                         : h_.count < old->slots ? old->slots
-                                                 : old->slots + std::max(old->slots / 4, 2u);
+  const uint32_t places = !old                    ? 4
+                         : h_.count < old->places ? old->places
+                                                 : old->places + std::max(old->places / 4, 2u);
   // Room for a couple more keys like this one and a quarter more after that: growing often
   // costs less here than the memory slack would, and no slack to speak of for huge keys.
   constexpr std::size_t kExactFit = std::size_t{64} << 10;
   const std::size_t wanted = liveBytes + recordBytes;
   const std::size_t keyBytes = wanted > kExactFit ? wanted : !old ? 3 * wanted : wanted + wanted / 4;
-  const std::size_t head = sizeof(Block) + slots * sizeof(Entry);
+  const std::size_t head = sizeof(Block) + places * sizeof(Entry);
   if (keyBytes > UINT32_MAX - head) throw std::length_error("Key too long for the hash table");
 
   std::size_t granted;
   void* memory = space_.Arena->Allocate(head + keyBytes, granted);
-  auto* block = new (memory) Block{slots, 0, static_cast<uint32_t>(granted - head), 0, nullptr};
+  auto* block = new (memory) Block{places, 0, static_cast<uint32_t>(granted - head), 0, nullptr};
   for (uint32_t i = 0; i < h_.count; ++i) {
     const Entry& entry = old->Entries()[i];
     const std::string_view key = KeyAt(entry);
@@ -253,14 +253,14 @@ void BucketRef::EnsureObjects() {
   Block* block = h_.block;
   if (block->objects) return;
   std::size_t granted;
-  block->objects = static_cast<void**>(space_.Arena->Allocate(block->slots * sizeof(void*), granted));
-  std::memset(block->objects, 0, block->slots * sizeof(void*));
+  block->objects = static_cast<void**>(space_.Arena->Allocate(block->places * sizeof(void*), granted));
+  std::memset(block->objects, 0, block->places * sizeof(void*));
 }
 
 void BucketRef::ReleaseStorage() {
   Block* block = h_.block;
   if (!block) return;
-  if (block->objects) space_.Arena->Release(block->objects, block->slots * sizeof(void*));
+  if (block->objects) space_.Arena->Release(block->objects, block->places * sizeof(void*));
   space_.Arena->Release(block, block->Bytes());
   h_.block = nullptr;
 }

@@ -36,15 +36,15 @@ struct Entry {
 };
 
 struct Block {
-  uint32_t slots;  // entry places
+  uint32_t places;  // entry places
   uint32_t keyBytesUsed;
   uint32_t keyBytesCapacity;
   uint32_t reserved;
   void** objects;  // null while every object is null, as it is for the line tools
 
   Entry* Entries() { return reinterpret_cast<Entry*>(this + 1); }
-  char* KeyArea() { return reinterpret_cast<char*>(Entries() + slots); }
-  std::size_t Bytes() const { return sizeof(Block) + slots * sizeof(Entry) + keyBytesCapacity; }
+  char* KeyArea() { return reinterpret_cast<char*>(Entries() + places); }
+  std::size_t Bytes() const { return sizeof(Block) + places * sizeof(Entry) + keyBytesCapacity; }
 };
 
 struct BucketHeader {

@@ -177,11 +177,14 @@ void LineList::Iterator::Advance() {
 
 LineList LineList::LoadFromFile(const std::string& path) {
   int fd;
+  // Without O_NONBLOCK, opening a named pipe nobody writes to would wait for ever; once open,
+  // reads block as usual, and such a pipe reads as empty.
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw FileError::CannotOpen(path);
   FileDescriptor file(fd);
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) throw CannotRead(path, errno);
 
   struct stat info;
   if (fstat(fd, &info) != 0) throw CannotRead(path, errno);

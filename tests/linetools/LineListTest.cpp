@@ -169,6 +169,13 @@ TEST(LineListLoad, ReadsAPipeLongerThanItsFirstBuffer) {
   EXPECT_EQ(Collect(list), SplitByModel(text));
 }
 
+TEST(LineListLoad, ANamedPipeNobodyWritesToReadsAsEmpty) {
+  TempFolder folder;
+  const std::string path = folder.Path("pipe");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(LineList::LoadFromFile(path).Count(), 0u);  // instead of waiting for a writer
+}
+
 struct OpenFailure {
   const char* name;
   std::string (*makePath)(const TempFolder&);
