@@ -35,7 +35,14 @@ class ReleaseBehind {
 // Both bits lie in one word, so a test costs one read, mostly from cache.
 class KeyFilter {
  public:
-  explicit KeyFilter(THashTable& table) {
+  // With `build` false, a filter that passes every key: building reads every key of the table,
+  // which only pays when about as many lines are looked up.
+  KeyFilter(THashTable& table, bool build) {
+    if (!build) {
+      words_.assign(1, ~std::uint64_t{0});
+      mask_ = 0;
+      return;
+    }
     const int count = table.Count();
     std::size_t words = 1;
     while (words * 64 < std::size_t(count) * kBitsPerKey) words *= 2;
@@ -104,7 +111,7 @@ void AddTrimmedLines(LineList& file2, THashTable& table, const LineObserver& bef
 
 void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
                          const LineObserver& beforeLine) {
-  const KeyFilter filter(table);
+  const KeyFilter filter(table, file1.Count() >= static_cast<std::size_t>(table.Count()) / 2);
   // Lines pass three stages some lines apart, so that the memory each stage reads has arrived
   // when it runs: hash the line and fetch its filter word; test the filter and announce a key
   // that passes to the table; look it up. One line at a time would wait on every miss in turn.

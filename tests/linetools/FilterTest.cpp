@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"BlankLinesOfFile2MatchNothing", "a\n \n", " \n\t\n", {"a"}},
         FileCase{"NotLowerCased", "\x81\x41x\n", "\x81\x61x\n", {"\x81\x41x"}},
         FileCase{"EmptyFile1", "", "a\n", {}},
+        // Far more keys than lines to look up: the lines go to the table without the bit set.
+        FileCase{"File2MuchLongerThanFile1", "c\nk\n", "a\nb\nc\nd\ne\nf\ng\nh\n", {"k"}},
         FileCase{"OnlyWholeLinesMatch", "abc\nab\n", "ab\n", {"abc"}}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
