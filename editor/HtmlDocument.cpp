@@ -2,8 +2,10 @@
 // a reload and serialises the page in that character set.
 #include "HtmlDocument.h"
 
+#include "AddressDialog.h"
 #include "BrowserError.h"
 #include "Charset.h"
+#include "CommandValue.h"
 #include "PageScript.h"
 #include "WebBrowser.h"
 
@@ -30,11 +32,32 @@ void HtmlDocument::SetCharset(const QString& charset) {
   browser.charset_ = charset;
 }
 
+namespace {
+
+std::optional<AddressKind> AddressKindOf(const QString& command) {
+  if (command.compare(QLatin1String("CreateLink"), Qt::CaseInsensitive) == 0)
+    return AddressKind::Link;
+  if (command.compare(QLatin1String("InsertImage"), Qt::CaseInsensitive) == 0)
+    return AddressKind::Image;
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool HtmlDocument::ExecCommand(const QString& command, bool showUI, const QVariant& value) {
+  WebBrowser& browser = Browser();
+  QVariant engineValue = EngineCommandValue(command, value);
+  // The engine ignores the flag and has no dialogs, so the layer asks in their place.
+  const std::optional<AddressKind> addressKind = AddressKindOf(command);
+  if (showUI && addressKind) {
+    const std::optional<QString> address = AskAddress(&browser, *addressKind, value.toString());
+    if (!address) return false;
+    engineValue = *address;
+  }
   const QString script =
       QStringLiteral("return document.execCommand(%1, %2, %3);")
-          .arg(ScriptLiteral(command), ScriptLiteral(showUI), ScriptLiteral(value));
-  return RunPageScript(*Browser().page(), script).toBool();
+          .arg(ScriptLiteral(command), ScriptLiteral(showUI), ScriptLiteral(engineValue));
+  return RunPageScript(*browser.page(), script).toBool();
 }
 
 HtmlElement HtmlDocument::Body() {

@@ -20,7 +20,10 @@ class HtmlDocument {
   // Records the character set the document is saved in; throws BrowserError for a name that is
   // no known character set.
   void SetCharset(const QString& charset);
-  // Runs an editing command on the selection; returns whether the browser carried it out.
+  // Runs an editing command on the selection; returns whether the browser carried it out. An
+  // integer colour is a colour reference. With `showUI`, "CreateLink" and "InsertImage" first
+  // ask for the address in a dialog that proposes `value`; a cancelled dialog sends nothing
+  // and returns false.
   bool ExecCommand(const QString& command, bool showUI, const QVariant& value);
   // Throws BrowserError when the document has no body.
   HtmlElement Body();

@@ -1,22 +1,31 @@
-// Pagewell's event handlers: start-up when the window is first shown, and the switch between
-// the three views.
+// Pagewell's event handlers: start-up when the window is first shown, the switch between the
+// three views, the formatting commands, saving, and the question before unsaved work is lost.
 #include "uPagewell.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "Application.h"
+#include "BrowserError.h"
 #include "Charset.h"
+#include "ColourPopupMenu.h"
 #include "DocumentWait.h"
 #include "EventBinding.h"
+#include "FileDialog.h"
 #include "MemoryStream.h"
+#include "Messages.h"
+#include "MouseUpEvent.h"
+#include "ReplacingFileStream.h"
 #include "TabSet.h"
+#include "UserPrompts.h"
 #include "WebBrowser.h"
 
 namespace {
@@ -59,6 +68,26 @@ void TfrmPagewell::BindEvents() {
   TabSet1->SetOnChange([this](QObject* Sender, int NewTab, bool& AllowChange) {
     TabSet1Change(Sender, NewTab, AllowChange);
   });
+  platform::Bind(acBold, &QAction::triggered, this, &TfrmPagewell::acBoldExecute);
+  platform::Bind(acItalic, &QAction::triggered, this, &TfrmPagewell::acItalicExecute);
+  platform::Bind(acUnderline, &QAction::triggered, this, &TfrmPagewell::acUnderlineExecute);
+  platform::Bind(acFName, &QAction::triggered, this, &TfrmPagewell::acFNameExecute);
+  platform::Bind(acFSize, &QAction::triggered, this, &TfrmPagewell::acFSizeExecute);
+  platform::Bind(acFColor, &QAction::triggered, this, &TfrmPagewell::acFColorExecute);
+  platform::Bind(acALeft, &QAction::triggered, this, &TfrmPagewell::acALeftExecute);
+  platform::Bind(acACentre, &QAction::triggered, this, &TfrmPagewell::acACentreExecute);
+  platform::Bind(acARight, &QAction::triggered, this, &TfrmPagewell::acARightExecute);
+  platform::Bind(acLink, &QAction::triggered, this, &TfrmPagewell::acLinkExecute);
+  platform::Bind(acImg, &QAction::triggered, this, &TfrmPagewell::acImgExecute);
+  platform::Bind(acSave, &QAction::triggered, this, &TfrmPagewell::acSaveExecute);
+  // Only a choice by the user: the program's own selection at start-up sends nothing.
+  platform::Bind(cbFName, &QComboBox::activated, this, &TfrmPagewell::acFNameExecute);
+  platform::Bind(cbFSize, &QComboBox::activated, this, &TfrmPagewell::acFSizeExecute);
+  platform::SetOnMouseUp(ToolButton5, [this](QObject* Sender, Qt::MouseButton Button,
+                                             Qt::KeyboardModifiers Shift, const QPoint& Point) {
+    ToolButton5MouseUp(Sender, Button, Shift, Point);
+  });
+  pmC->SetOnSelectColour([this](QObject* Sender) { pmCSelectColour(Sender); });
 }
 
 void TfrmPagewell::showEvent(QShowEvent* event) {
@@ -92,6 +121,7 @@ void TfrmPagewell::acInitExecute(QObject*) {
   FillPanel(memHTML);
   FillPanel(wb);
   FillPanel(wb2);
+  FSavedPage = PageAsSaved();
 }
 
 // Every face the system reports, duplicates included, sorted as a sorted list box sorts, with
@@ -106,7 +136,7 @@ void TfrmPagewell::FillFontList() {
 }
 
 void TfrmPagewell::acUninitExecute(QObject*) {
-  // Nothing is saved and nothing is asked: closing the window loses the page.
+  // Nothing to free: the window owns its controls, and closing has asked about the page.
 }
 
 void TfrmPagewell::TabSet1Change(QObject*, int NewTab, bool&) {
@@ -131,4 +161,119 @@ void TfrmPagewell::ShowSource() {
 void TfrmPagewell::ShowPreview() {
   const QString body = wb->Document().Body().InnerHTML();
   wb2->Document().Body().SetInnerHTML(body);
+}
+
+void TfrmPagewell::ExecCommand(const QString& command, bool showUI, const QVariant& value) {
+  wb->Document().ExecCommand(command, showUI, value);
+}
+
+void TfrmPagewell::acBoldExecute(QObject*) {
+  ExecCommand(QStringLiteral("Bold"), false, 1);
+}
+
+void TfrmPagewell::acItalicExecute(QObject*) {
+  ExecCommand(QStringLiteral("Italic"), false, 1);
+}
+
+void TfrmPagewell::acUnderlineExecute(QObject*) {
+  ExecCommand(QStringLiteral("Underline"), false, 1);
+}
+
+void TfrmPagewell::acFNameExecute(QObject*) {
+  ExecCommand(QStringLiteral("FontName"), false, cbFName->currentText());
+}
+
+void TfrmPagewell::acFSizeExecute(QObject*) {
+  ExecCommand(QStringLiteral("FontSize"), false, cbFSize->currentText());
+}
+
+void TfrmPagewell::acFColorExecute(QObject*) {
+  // The colour button opens its popup on mouse-up; its action does nothing.
+}
+
+void TfrmPagewell::acALeftExecute(QObject*) {
+  ExecCommand(QStringLiteral("JustifyLeft"), false, 0);
+}
+
+void TfrmPagewell::acACentreExecute(QObject*) {
+  ExecCommand(QStringLiteral("JustifyCenter"), false, 0);
+}
+
+void TfrmPagewell::acARightExecute(QObject*) {
+  ExecCommand(QStringLiteral("JustifyRight"), false, 0);
+}
+
+void TfrmPagewell::acLinkExecute(QObject*) {
+  ExecCommand(QStringLiteral("CreateLink"), true, QString());
+}
+
+void TfrmPagewell::acImgExecute(QObject*) {
+  ExecCommand(QStringLiteral("InsertImage"), true, QString());
+}
+
+void TfrmPagewell::ToolButton5MouseUp(QObject* Sender, Qt::MouseButton, Qt::KeyboardModifiers,
+                                      const QPoint&) {
+  // The button's bottom-left corner, wherever a wrapping toolbar has put it.
+  const auto* button = static_cast<QWidget*>(Sender);
+  pmC->Popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TfrmPagewell::pmCSelectColour(QObject*) {
+  ExecCommand(QStringLiteral("ForeColor"), false, pmC->SelectedColour());
+}
+
+void TfrmPagewell::acSaveExecute(QObject*) {
+  if (!OpenDlg->Execute()) return;
+  try {
+    wb->Document().SetCharset(FPageCharset);
+  } catch (const std::exception&) {
+    // The page is then written in the character set it has.
+  }
+  pagewell::DocumentWait(*wb);
+  pagewell::PersistStreamInit persist = wb->Document().PersistStream();
+  pagewell::ReplacingFileStream file(platform::ToFilePath(OpenDlg->FileName()));
+  try {
+    persist.Save(file, true);
+    file.Commit();
+  } catch (const pagewell::BrowserError&) {
+    platform::ShowMessage(QStringLiteral("保存失败!"));
+    return;
+  }
+  FSavedPage = PageAsSaved();
+}
+
+// The page as a save would write it now; comparing it with the last save tells whether there is
+// unsaved work, whatever command or typing changed the page.
+QByteArray TfrmPagewell::PageAsSaved() {
+  pagewell::MemoryStream stream(0);
+  wb->Document().PersistStream().Save(stream, false);
+  return stream.Block().left(stream.Position());
+}
+
+bool TfrmPagewell::PageChangedSinceSaved() {
+  try {
+    return PageAsSaved() != FSavedPage;
+  } catch (const std::exception&) {
+    // A page that cannot be serialised cannot be saved either; asking would only keep the
+    // window open for nothing.
+    return false;
+  }
+}
+
+void TfrmPagewell::closeEvent(QCloseEvent* event) {
+  platform::Application& application = platform::Application::Instance();
+  if (!application.Terminated() && PageChangedSinceSaved()) {
+    platform::MessageBoxRequest box;
+    box.owner = this;
+    box.text = QStringLiteral("网页内容已修改但尚未保存,确定不保存就关闭吗? ");
+    box.title = application.Title();
+    box.buttons = {platform::MessageButton::Ok, platform::MessageButton::Cancel};
+    box.icon = platform::MessageIcon::None;
+    box.defaultButton = platform::MessageButton::Cancel;
+    if (application.Prompts().ShowMessageBox(box) != platform::MessageButton::Ok) {
+      event->ignore();
+      return;
+    }
+  }
+  platform::Form::closeEvent(event);
 }

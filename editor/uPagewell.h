@@ -2,10 +2,15 @@
 // three views (editing, HTML source, preview) chosen with the tab set along the bottom.
 #pragma once
 
+#include <QByteArray>
 #include <QLatin1String>
 #include <QList>
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
+#include <QVariant>
+
+#include <memory>
 
 #include "Form.h"
 
@@ -18,7 +23,9 @@ namespace pagewell {
 class WebBrowser;
 }
 namespace platform {
+class FileDialog;
 class TabSet;
+class TColourPopupMenu;
 class ToolBar;
 }  // namespace platform
 
@@ -70,16 +77,35 @@ class TfrmPagewell : public platform::Form {
   QAction* acARight = nullptr;
   QAction* acSave = nullptr;
   QPlainTextEdit* memHTML = nullptr;
+  platform::TColourPopupMenu* pmC = nullptr;
   pagewell::WebBrowser* wb2 = nullptr;
   QWidget* ToolButton10 = nullptr;
   QToolButton* ToolButton14 = nullptr;
+  std::unique_ptr<platform::FileDialog> OpenDlg;
 
   void acInitExecute(QObject* Sender);
   void acUninitExecute(QObject* Sender);
   void TabSet1Change(QObject* Sender, int NewTab, bool& AllowChange);
+  void acBoldExecute(QObject* Sender);
+  void acItalicExecute(QObject* Sender);
+  void acUnderlineExecute(QObject* Sender);
+  void acFNameExecute(QObject* Sender);
+  void acFSizeExecute(QObject* Sender);
+  void acFColorExecute(QObject* Sender);
+  void acALeftExecute(QObject* Sender);
+  void acACentreExecute(QObject* Sender);
+  void acARightExecute(QObject* Sender);
+  void acLinkExecute(QObject* Sender);
+  void acImgExecute(QObject* Sender);
+  void ToolButton5MouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                          const QPoint& Point);
+  void pmCSelectColour(QObject* Sender);
+  void acSaveExecute(QObject* Sender);
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Asks before a page changed since it was last saved (or since start-up) is lost.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // The window's stored layout: controls, positions, captions, pictures (uPagewellLayout.cpp).
@@ -87,12 +113,17 @@ class TfrmPagewell : public platform::Form {
   void CreateActions();
   void CreateToolBar();
   void CreatePanels();
+  void CreateComponents();
   void BindEvents();
 
   void FillFontList();
   void ShowSource();
   void ShowPreview();
+  void ExecCommand(const QString& command, bool showUI, const QVariant& value);
+  QByteArray PageAsSaved();
+  bool PageChangedSinceSaved();
 
   const QString FPageCharset;
   bool FShown = false;
+  QByteArray FSavedPage;  // the page as last saved, or as start-up left it
 };

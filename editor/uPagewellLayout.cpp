@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "ColourPopupMenu.h"
+#include "FileDialog.h"
 #include "TabSet.h"
 #include "ToolBar.h"
 #include "ToolPictures.h"
@@ -65,6 +67,7 @@ void TfrmPagewell::CreateControls() {
   CreateActions();
   CreateToolBar();
   CreatePanels();
+  CreateComponents();
 
   TabSet1 = new platform::TabSet(this);
   TabSet1->setObjectName(QStringLiteral("TabSet1"));
@@ -168,4 +171,16 @@ void TfrmPagewell::CreatePanels() {
   wb2 = new pagewell::WebBrowser(pnl02);
   wb2->setObjectName(QStringLiteral("wb2"));
   wb2->setGeometry(0, 0, 300, 150);
+}
+
+void TfrmPagewell::CreateComponents() {
+  pmC = new platform::TColourPopupMenu(this);
+  pmC->setObjectName(QStringLiteral("pmC"));
+
+  // An open dialog names the file to write: its folder must exist, the file need not.
+  OpenDlg = std::make_unique<platform::FileDialog>(platform::FileDialogKind::Open, this);
+  OpenDlg->SetFilter(QStringLiteral("HTML 文件(*.html)|*.html"));
+  OpenDlg->SetDefaultExt(QStringLiteral(".html"));
+  OpenDlg->SetFolderMustExist(true);
+  OpenDlg->SetFileMustExist(false);
 }
