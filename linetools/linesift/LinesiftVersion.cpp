@@ -1,0 +1,9 @@
+// Linesift's version information given to the application object.
+#include "LinesiftVersion.h"
+
+#include <QCoreApplication>
+
+void ApplyLinesiftVersion() {
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(kLinesiftVersion));
+  QCoreApplication::setOrganizationName(QString::fromLatin1(kLinesiftCompany));
+}

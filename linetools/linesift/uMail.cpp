@@ -1,0 +1,162 @@
+// Linesift's event handlers.
+#include "uMail.h"
+
+#include <QProgressBar>
+
+#include "Application.h"
+#include "EventBinding.h"
+#include "Filter.h"
+#include "GlyphButton.h"
+#include "HashTable.h"
+#include "KeywordSet.h"
+#include "LineFileWriter.h"
+#include "LineList.h"
+#include "Memo.h"
+#include "Messages.h"
+#include "ProgressRule.h"
+#include "ReadOnlyEdit.h"
+#include "ResultList.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1()
+    : OpenDialog1(platform::FileDialogKind::Open, this),
+      SaveDlg(platform::FileDialogKind::Save, this) {
+  CreateControls();
+  BindEvents();
+  FormCreate(this);
+}
+
+TForm1::~TForm1() {
+  FormDestroy(this);
+}
+
+void TForm1::BindEvents() {
+  platform::Bind(btnOpen1, &QPushButton::clicked, this, &TForm1::btnOpen1Click);
+  platform::Bind(btnOpen2, &QPushButton::clicked, this, &TForm1::btnOpen2Click);
+  platform::Bind(btnGo1, &QPushButton::clicked, this, &TForm1::btnGo1Click);
+  platform::Bind(btnGo2, &QPushButton::clicked, this, &TForm1::btnGo2Click);
+  platform::Bind(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+  platform::Bind(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
+}
+
+void TForm1::FormCreate(QObject*) {
+  FResults = std::make_unique<linetools::ResultList>();
+  FHashTable = std::make_unique<THashTableBig>(16);
+}
+
+void TForm1::FormDestroy(QObject*) {
+  FResults.reset();
+  FHashTable.reset();
+}
+
+void TForm1::SetBusy(bool Value) {
+  btnOpen1->setEnabled(!Value);
+  btnOpen2->setEnabled(!Value);
+  btnGo1->setEnabled(!Value);
+  btnGo2->setEnabled(!Value);
+  btnSave->setEnabled(!Value);
+  // The runs share the table and the result, and each serves the event loop once per line: the
+  // de-duplication's button is disabled too, so that no run starts inside another.
+  BitBtn1->setEnabled(!Value);
+}
+
+void TForm1::RunWhileBusy(const std::function<void()>& Run) {
+  SetBusy(true);
+  try {
+    Run();
+  } catch (...) {
+    SetBusy(false);
+    throw;
+  }
+  SetBusy(false);
+}
+
+linetools::LineObserver TForm1::ProgressOver(std::size_t Count) {
+  return [this, progress = linetools::ProgressRule(Count)](std::size_t index,
+                                                           std::size_t) mutable {
+    platform::Application::Instance().ProcessMessages();
+    const int percent = progress.PercentAt(index);
+    if (percent != ProgressBar->value()) ProgressBar->setValue(percent);
+  };
+}
+
+void TForm1::btnOpen1Click(QObject*) {
+  if (!OpenDialog1.Execute()) return;
+  edtFile1->setText(OpenDialog1.FileName());
+  ProgressBar->setValue(0);
+}
+
+void TForm1::btnOpen2Click(QObject*) {
+  if (!OpenDialog1.Execute()) return;
+  edtFile2->setText(OpenDialog1.FileName());
+  ProgressBar->setValue(0);
+}
+
+void TForm1::btnGo1Click(QObject*) {
+  RunWhileBusy([this] {
+    FHashTable->Clear();
+    FResults->Clear();
+    const std::string path1 = platform::ToFilePath(edtFile1->text());
+    const std::string path2 = platform::ToFilePath(edtFile2->text());
+    if (!linetools::FileExists(path1) || !linetools::FileExists(path2)) return;
+    AddFile2ToTable(path2);
+    KeepFile1LinesNotInTable(path1);
+  });
+  platform::ShowMessage(QStringLiteral("OK!"));
+}
+
+// Each phase holds its file only while it runs, so the filter never has both in memory.
+void TForm1::AddFile2ToTable(const std::string& Path) {
+  ProgressBar->setValue(0);
+  linetools::LineList lines = linetools::LineList::LoadFromFile(Path);
+  linetools::AddTrimmedLines(lines, *FHashTable, ProgressOver(lines.Count()));
+}
+
+void TForm1::KeepFile1LinesNotInTable(const std::string& Path) {
+  ProgressBar->setValue(0);
+  linetools::LineList lines = linetools::LineList::LoadFromFile(Path);
+  linetools::KeepLinesNotInTable(lines, *FHashTable, *FResults, ProgressOver(lines.Count()));
+}
+
+void TForm1::btnGo2Click(QObject*) {
+  RunWhileBusy([this] {
+    FResults->Clear();
+    const std::string path1 = platform::ToFilePath(edtFile1->text());
+    if (linetools::FileExists(path1)) KeepFile1LinesWithoutKeywords(path1);
+  });
+  platform::ShowMessage(QStringLiteral("OK!"));
+}
+
+void TForm1::KeepFile1LinesWithoutKeywords(const std::string& Path) {
+  // Taken before the file is read: editing the memo during the run does not change it.
+  std::vector<std::string> keywords = KeywordsAsDisplayed();
+  linetools::DropBlankKeywords(keywords);
+  const linetools::KeywordSet keywordSet(keywords);
+  ProgressBar->setValue(0);
+  linetools::LineList lines = linetools::LineList::LoadFromFile(Path);
+  linetools::KeepLinesWithoutKeywords(lines, keywordSet, *FResults, ProgressOver(lines.Count()));
+}
+
+std::vector<std::string> TForm1::KeywordsAsDisplayed() const {
+  std::vector<std::string> keywords;
+  for (const QString& line : mem1->LinesAsDisplayed())
+    keywords.push_back(line.toLocal8Bit().toStdString());
+  return keywords;
+}
+
+void TForm1::BitBtn1Click(QObject*) {
+  RunWhileBusy([this] {
+    ProgressBar->setValue(0);
+    linetools::DeduplicateResults(*FResults, *FHashTable, ProgressOver(FResults->Count()));
+  });
+  platform::ShowMessage(QStringLiteral("OK!"));
+}
+
+void TForm1::btnSaveClick(QObject*) {
+  if (!SaveDlg.Execute()) return;
+  const std::string path = platform::ToFilePath(SaveDlg.FileName());
+  if (linetools::FileExists(path) && !platform::ConfirmOverwrite(this)) return;
+  FResults->Save(path);
+  platform::ShowMessage(QStringLiteral("OK!"));
+}

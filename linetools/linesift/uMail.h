@@ -1,0 +1,78 @@
+// Linesift's window: the lines of file 1 filtered against the lines of file 2 or against the
+// memo's keywords into a result the window holds, the result de-duplicated, and the result saved.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Deduplicate.h"
+#include "FileDialog.h"
+#include "Form.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class THashTableBig;
+
+namespace linetools {
+class ResultList;
+}
+
+namespace platform {
+class GlyphButton;
+class Memo;
+class Panel;
+class ReadOnlyEdit;
+}  // namespace platform
+
+class TForm1 : public platform::Form {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  platform::Panel* Panel1 = nullptr;
+  platform::GlyphButton* btnOpen1 = nullptr;
+  platform::GlyphButton* btnGo1 = nullptr;
+  platform::GlyphButton* btnSave = nullptr;
+  platform::ReadOnlyEdit* edtFile1 = nullptr;
+  platform::ReadOnlyEdit* edtFile2 = nullptr;
+  platform::GlyphButton* btnOpen2 = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  platform::Memo* mem1 = nullptr;
+  platform::GlyphButton* btnGo2 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QLabel* Label1 = nullptr;
+  platform::FileDialog OpenDialog1;
+  platform::FileDialog SaveDlg;
+
+  void FormCreate(QObject* Sender);
+  void FormDestroy(QObject* Sender);
+  void btnOpen1Click(QObject* Sender);
+  void btnOpen2Click(QObject* Sender);
+  void btnGo1Click(QObject* Sender);
+  void btnGo2Click(QObject* Sender);
+  void BitBtn1Click(QObject* Sender);
+  void btnSaveClick(QObject* Sender);
+
+ private:
+  // The window's stored layout: controls, positions, captions, dialogs (uMailLayout.cpp).
+  void CreateControls();
+  void BindEvents();
+  void SetBusy(bool Value);
+  // Runs a filter or the de-duplication in the busy state, left also when the run fails.
+  void RunWhileBusy(const std::function<void()>& Run);
+  // Serves the event loop and advances the bar before each of Count lines.
+  linetools::LineObserver ProgressOver(std::size_t Count);
+  void AddFile2ToTable(const std::string& Path);
+  void KeepFile1LinesNotInTable(const std::string& Path);
+  void KeepFile1LinesWithoutKeywords(const std::string& Path);
+  std::vector<std::string> KeywordsAsDisplayed() const;
+
+  std::unique_ptr<linetools::ResultList> FResults;
+  std::unique_ptr<THashTableBig> FHashTable;
+};
+
+extern TForm1* Form1;
