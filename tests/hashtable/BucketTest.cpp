@@ -17,6 +17,12 @@ std::vector<std::string> KeysOf(const TBucket& bucket) {
   return keys;
 }
 
+std::string NumberedKey(int n) {
+  std::string key = "k";  // appended rather than "k" + ...: that trips a false -Wrestrict in GCC 12
+  key += std::to_string(n);
+  return key;
+}
+
 void* Tag(int n) { return reinterpret_cast<void*>(static_cast<intptr_t>(n)); }
 
 TEST(Bucket, CompareStringsOrdersUnsignedBytesShorterFirst) {
@@ -99,7 +105,7 @@ TEST(Bucket, CapacityGrowsByTheGrowthRule) {
     std::vector<int> seen;
     for (int i = 0; seen.size() < c.steps.size(); ++i) {
       const int before = bucket.Capacity();
-      bucket.AddObject("k" + std::to_string(i), nullptr);
+      bucket.AddObject(NumberedKey(i), nullptr);
       if (bucket.Capacity() != before) seen.push_back(bucket.Capacity());
     }
     EXPECT_EQ(seen, c.steps) << c.initial;
@@ -108,7 +114,7 @@ TEST(Bucket, CapacityGrowsByTheGrowthRule) {
 
 TEST(Bucket, DeleteKeepsCapacityAndClearReleasesOnlyABucketWithKeys) {
   TBucket bucket(16);
-  for (int i = 0; i < 17; ++i) bucket.AddObject("k" + std::to_string(i), nullptr);
+  for (int i = 0; i < 17; ++i) bucket.AddObject(NumberedKey(i), nullptr);
   ASSERT_EQ(bucket.Capacity(), 32);
   bucket.Delete(0);
   EXPECT_EQ(bucket.Count(), 16);
