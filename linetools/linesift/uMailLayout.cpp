@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "Colours.h"
 #include "Fonts.h"
@@ -59,6 +60,8 @@ void TForm1::CreateControls() {
   mem1 = new platform::Memo(Panel1);
   mem1->setGeometry(16, 72, 473, 169);
   platform::SetFontColour(*mem1, platform::clRed);
+  // The red is the keywords' alone; the scroll bar would inherit it for its arrows.
+  platform::SetFontColour(*mem1->verticalScrollBar(), palette().color(QPalette::ButtonText));
   mem1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mem1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   mem1->SetLines({QStringLiteral("@gmail"), QStringLiteral("@outlook")});
