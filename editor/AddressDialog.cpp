@@ -56,8 +56,11 @@ QString AddressDialog::Address() const {
 }
 
 void AddressDialog::BrowsePicture() {
-  if (pictureDialog_->Execute())
-    address_->setText(QUrl::fromLocalFile(pictureDialog_->FileName()).toString());
+  if (pictureDialog_->Execute()) {
+    // Encoded, the address survives a page saved in a character set that lacks the name's letters.
+    address_->setText(
+        QUrl::fromLocalFile(pictureDialog_->FileName()).toString(QUrl::FullyEncoded));
+  }
 }
 
 std::optional<QString> AskAddress(QWidget* owner, AddressKind kind, const QString& address) {
