@@ -14,9 +14,6 @@ class KeywordSet {
   // The keywords as given: not trimmed, not lower-cased. An empty keyword occurs nowhere.
   explicit KeywordSet(const std::vector<std::string>& keywords);
 
-  // True when no keyword can occur anywhere (none given, or all empty).
-  bool Empty() const { return keywords_.empty(); }
-
   // True when the bytes of some keyword appear contiguously in the line, at any byte position.
   bool OccursIn(std::string_view line) const;
 
