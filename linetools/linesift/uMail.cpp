@@ -73,8 +73,7 @@ void TForm1::RunWhileBusy(const std::function<void()>& Run) {
 }
 
 linetools::LineObserver TForm1::ProgressOver(std::size_t Count) {
-  return [this, progress = linetools::ProgressRule(Count)](std::size_t index,
-                                                           std::size_t) mutable {
+  return [this, progress = linetools::ProgressRule(Count)](std::size_t index, std::size_t) mutable {
     platform::Application::Instance().ProcessMessages();
     const int percent = progress.PercentAt(index);
     if (percent != ProgressBar->value()) ProgressBar->setValue(percent);

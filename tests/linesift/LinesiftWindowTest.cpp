@@ -177,9 +177,8 @@ void LinesiftWindowTest::Press(const QString& run) {
 }
 
 QList<bool> LinesiftWindowTest::SixButtonsEnabled() const {
-  return {form_->btnOpen1->isEnabled(), form_->btnOpen2->isEnabled(),
-          form_->btnGo1->isEnabled(),   form_->btnGo2->isEnabled(),
-          form_->BitBtn1->isEnabled(),  form_->btnSave->isEnabled()};
+  return {form_->btnOpen1->isEnabled(), form_->btnOpen2->isEnabled(), form_->btnGo1->isEnabled(),
+          form_->btnGo2->isEnabled(),   form_->BitBtn1->isEnabled(),  form_->btnSave->isEnabled()};
 }
 
 void LinesiftWindowTest::layout() {
@@ -229,9 +228,9 @@ void LinesiftWindowTest::layout() {
   QCOMPARE(form_->mem1->palette().color(QPalette::Text), QColor(Qt::red));
 
   // Tab walks the controls in their tab order; the progress bar takes no focus.
-  const QList<QWidget*> tabOrder = {form_->btnOpen1, form_->btnGo1,  form_->btnSave,
+  const QList<QWidget*> tabOrder = {form_->btnOpen1, form_->btnGo1,   form_->btnSave,
                                     form_->edtFile1, form_->edtFile2, form_->btnOpen2,
-                                    form_->mem1,     form_->btnGo2,  form_->BitBtn1};
+                                    form_->mem1,     form_->btnGo2,   form_->BitBtn1};
   form_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   tabOrder.front()->setFocus();
@@ -300,9 +299,8 @@ void LinesiftWindowTest::filterByKeywords_data() {
       << " b" << QByteArray("a b\r\n  b\r\nb\r\n") << QByteArray("b\r\nb\r\n");
   QTest::newRow("double-byte line lowered in its second byte")
       << "" << QByteArray("\xB0\x41\r\n") << QByteArray("\xB0\x61\r\n");
-  QTest::newRow("keyword in the program's byte form") << "中文"
-                                                       << QString("中文abc\r\nabc\r\n").toLocal8Bit()
-                                                       << QByteArray("abc\r\n");
+  QTest::newRow("keyword in the program's byte form")
+      << "中文" << QString("中文abc\r\nabc\r\n").toLocal8Bit() << QByteArray("abc\r\n");
 }
 
 void LinesiftWindowTest::filterByKeywords() {
@@ -372,11 +370,16 @@ void LinesiftWindowTest::deduplicate() {
 void LinesiftWindowTest::pathNamingNoFile_data() {
   QTest::addColumn<QString>("run");
   QTest::addColumn<QString>("how");
-  QTest::newRow("by file, second box empty") << "filter by file" << "file 2 box empty";
-  QTest::newRow("by file, file 1 removed") << "filter by file" << "file 1 removed";
-  QTest::newRow("by file, file 2 a folder") << "filter by file" << "file 2 a folder";
-  QTest::newRow("by keywords, first box empty") << "filter by keywords" << "file 1 box empty";
-  QTest::newRow("by keywords, file 1 a folder") << "filter by keywords" << "file 1 a folder";
+  QTest::newRow("by file, second box empty") << "filter by file"
+                                             << "file 2 box empty";
+  QTest::newRow("by file, file 1 removed") << "filter by file"
+                                           << "file 1 removed";
+  QTest::newRow("by file, file 2 a folder") << "filter by file"
+                                            << "file 2 a folder";
+  QTest::newRow("by keywords, first box empty") << "filter by keywords"
+                                                << "file 1 box empty";
+  QTest::newRow("by keywords, file 1 a folder") << "filter by keywords"
+                                                << "file 1 a folder";
 }
 
 void LinesiftWindowTest::pathNamingNoFile() {
@@ -415,8 +418,8 @@ void LinesiftWindowTest::progress_data() {
   QTest::newRow("filter by file, each phase from 0")
       << QStringList{"filter by keywords", "filter by file"}
       << QList<int>{0, 33, 66, 100, 0, 33, 66, 100};
-  QTest::newRow("filter by keywords") << QStringList{"filter by keywords"}
-                                      << QList<int>{33, 66, 100};
+  QTest::newRow("filter by keywords")
+      << QStringList{"filter by keywords"} << QList<int>{33, 66, 100};
   QTest::newRow("de-duplication") << QStringList{"filter by keywords", "de-duplicate"}
                                   << QList<int>{0, 33, 66, 100};
 }
