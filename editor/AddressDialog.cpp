@@ -22,7 +22,8 @@ AddressDialog::AddressDialog(QWidget* owner, AddressKind kind, const QString& ad
   address_->setMinimumWidth(320);
 
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(picture ? QStringLiteral("图片地址:") : QStringLiteral("链接地址:"), this));
+  row->addWidget(
+      new QLabel(picture ? QStringLiteral("图片地址:") : QStringLiteral("链接地址:"), this));
   row->addWidget(address_, 1);
   if (picture) {
     auto* browse = new QPushButton(QStringLiteral("浏览..."), this);
@@ -40,7 +41,8 @@ AddressDialog::AddressDialog(QWidget* owner, AddressKind kind, const QString& ad
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   ok_->setEnabled(!Address().isEmpty());
-  connect(address_, &QLineEdit::textChanged, this, [this] { ok_->setEnabled(!Address().isEmpty()); });
+  connect(address_, &QLineEdit::textChanged, this,
+          [this] { ok_->setEnabled(!Address().isEmpty()); });
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -58,8 +60,7 @@ QString AddressDialog::Address() const {
 void AddressDialog::BrowsePicture() {
   if (pictureDialog_->Execute()) {
     // Encoded, the address survives a page saved in a character set that lacks the name's letters.
-    address_->setText(
-        QUrl::fromLocalFile(pictureDialog_->FileName()).toString(QUrl::FullyEncoded));
+    address_->setText(QUrl::fromLocalFile(pictureDialog_->FileName()).toString(QUrl::FullyEncoded));
   }
 }
 

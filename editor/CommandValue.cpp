@@ -7,9 +7,8 @@ namespace pagewell {
 namespace {
 
 bool IsColourCommand(const QString& command) {
-  static const QStringList colourCommands = {QStringLiteral("ForeColor"),
-                                             QStringLiteral("BackColor"),
-                                             QStringLiteral("HiliteColor")};
+  static const QStringList colourCommands = {
+      QStringLiteral("ForeColor"), QStringLiteral("BackColor"), QStringLiteral("HiliteColor")};
   return colourCommands.contains(command, Qt::CaseInsensitive);
 }
 

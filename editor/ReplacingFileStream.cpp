@@ -137,8 +137,9 @@ void ReplacingFileStream::Commit() {
 
 void ReplacingFileStream::FailWrite(int error) {
   Abandon();
-  throw BrowserError(QStringLiteral("Cannot write file %1: %2")
-                         .arg(QString::fromLocal8Bit(path_), QString::fromLocal8Bit(std::strerror(error))));
+  throw BrowserError(
+      QStringLiteral("Cannot write file %1: %2")
+          .arg(QString::fromLocal8Bit(path_), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void ReplacingFileStream::Abandon() noexcept {

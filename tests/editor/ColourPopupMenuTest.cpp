@@ -124,8 +124,7 @@ void ColourPopupMenuTest::opensAtThePointAndClosesWithoutAChoice() {
   // A click on an item chooses it and closes the menu.
   menu_->Popup(QPoint(100, 120));
   QVERIFY(QTest::qWaitForWindowExposed(menu_.get()));
-  QTest::mouseClick(menu_.get(), Qt::LeftButton, {},
-                    menu_->actionGeometry(Item("Lime")).center());
+  QTest::mouseClick(menu_.get(), Qt::LeftButton, {}, menu_->actionGeometry(Item("Lime")).center());
   QTRY_VERIFY(!menu_->isVisible());
   QCOMPARE(selections_, 1);
   QCOMPARE(menu_->SelectedColour(), 0x00FF00);

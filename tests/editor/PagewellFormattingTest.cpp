@@ -71,8 +71,8 @@ void PagewellFormattingTest::SelectPage(const QString& body) {
              "getSelection().addRange(range);");
 }
 
-void PagewellFormattingTest::AnswerAddress(testsupport::ModalDriver& driver,
-                                           const QString& address, bool ok) {
+void PagewellFormattingTest::AnswerAddress(testsupport::ModalDriver& driver, const QString& address,
+                                           bool ok) {
   driver.Then([address, ok](QWidget* modal) {
     auto* field = modal->findChild<QLineEdit*>("address");
     QVERIFY(field);
@@ -88,14 +88,27 @@ void PagewellFormattingTest::buttonsFormatTheSelection_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("page");
   QTest::addColumn<QString>("formatted");
-  QTest::newRow("bold") << "ToolButton2" << "abc" << "<b>abc</b>";
-  QTest::newRow("bold again") << "ToolButton2" << "<b>abc</b>" << "abc";
-  QTest::newRow("italic") << "ToolButton3" << "abc" << "<i>abc</i>";
-  QTest::newRow("underline") << "ToolButton4" << "abc" << "<u>abc</u>";
-  QTest::newRow("centre") << "ToolButton8" << "abc" << "<div style=\"text-align: center;\">abc</div>";
-  QTest::newRow("right") << "ToolButton9" << "abc" << "<div style=\"text-align: right;\">abc</div>";
+  QTest::newRow("bold") << "ToolButton2"
+                        << "abc"
+                        << "<b>abc</b>";
+  QTest::newRow("bold again") << "ToolButton2"
+                              << "<b>abc</b>"
+                              << "abc";
+  QTest::newRow("italic") << "ToolButton3"
+                          << "abc"
+                          << "<i>abc</i>";
+  QTest::newRow("underline") << "ToolButton4"
+                             << "abc"
+                             << "<u>abc</u>";
+  QTest::newRow("centre") << "ToolButton8"
+                          << "abc"
+                          << "<div style=\"text-align: center;\">abc</div>";
+  QTest::newRow("right") << "ToolButton9"
+                         << "abc"
+                         << "<div style=\"text-align: right;\">abc</div>";
   // Left is where text starts, so only centred or right-aligned text shows the command.
-  QTest::newRow("left") << "ToolButton7" << "<div style=\"text-align: center;\">abc</div>"
+  QTest::newRow("left") << "ToolButton7"
+                        << "<div style=\"text-align: center;\">abc</div>"
                         << "<div style=\"text-align: left;\">abc</div>";
 }
 
@@ -130,8 +143,9 @@ void PagewellFormattingTest::colourFromThePopup() {
   SelectPage("abc");
   QTest::mouseClick(window_->ToolButton5, Qt::LeftButton);
   QTRY_VERIFY(window_->pmC->isVisible());
-  QTest::mouseClick(window_->pmC, Qt::LeftButton, {},
-                    window_->pmC->actionGeometry(window_->pmC->findChild<QAction*>("Red")).center());
+  QTest::mouseClick(
+      window_->pmC, Qt::LeftButton, {},
+      window_->pmC->actionGeometry(window_->pmC->findChild<QAction*>("Red")).center());
   QTRY_VERIFY(!window_->pmC->isVisible());
   QCOMPARE(window_->pmC->SelectedColour(), 255);
   QCOMPARE(Body(), QString("<font color=\"#ff0000\">abc</font>"));

@@ -12,9 +12,9 @@
 
 #include "Charset.h"
 #include "DocumentWait.h"
+#include "Files.h"
 #include "MemoryStream.h"
 #include "PagewellWindow.h"
-#include "Files.h"
 #include "TestApplication.h"
 #include "WebEngineTestMain.h"
 
@@ -109,8 +109,8 @@ void PagewellSaveTest::fileHoldsWhatTheDocumentSaves() {
   QCOMPARE(NewBoxes(), QStringList());
   const QByteArray saved = ReadBytes(Path("page.html"));
   QCOMPARE(saved, DocumentSave(*window_));
-  QCOMPARE(saved, pagewell::EncodeWithCharacterReferences(
-                      SourceOf("<p>中文网页 &#40856; text</p>"), "gb2312"));
+  QCOMPARE(saved, pagewell::EncodeWithCharacterReferences(SourceOf("<p>中文网页 &#40856; text</p>"),
+                                                          "gb2312"));
   QCOMPARE(saved.count("<meta"), 1);
   QVERIFY(saved.contains("\xd6\xd0\xce\xc4"));  // 中文 in GB2312
   QCOMPARE(pagewell::DecodeCharset(saved, "gb2312"), SourceOf("<p>中文网页 &#40856; text</p>"));
