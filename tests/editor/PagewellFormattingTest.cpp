@@ -36,6 +36,7 @@ class PagewellFormattingTest : public QObject {
   void cancelledDialogsChangeNothing_data();
   void cancelledDialogsChangeNothing();
   void commandWithTheSourceViewInFrontChangesThePage();
+  void failingCommandIsReported();
 
  private:
   QString Body() { return window_->wb->Document().Body().InnerHTML(); }
@@ -77,10 +78,17 @@ void PagewellFormattingTest::AnswerAddress(testsupport::ModalDriver& driver, con
     auto* field = modal->findChild<QLineEdit*>("address");
     QVERIFY(field);
     QCOMPARE(field->text(), QString());
+    const auto button = [modal](const QString& text) -> QPushButton* {
+      for (QPushButton* candidate : modal->findChildren<QPushButton*>())
+        if (candidate->text().remove('&') == text) return candidate;
+      return nullptr;
+    };
+    // OK wants an address; blanks alone are none.
+    QVERIFY(!button("OK")->isEnabled());
+    field->setText("  ");
+    QVERIFY(!button("OK")->isEnabled());
     field->setText(address);
-    for (QPushButton* button : modal->findChildren<QPushButton*>())
-      if (button->text().remove('&') == (ok ? "OK" : "Cancel"))
-        QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button(ok ? "OK" : "Cancel"), Qt::LeftButton);
   });
 }
 
@@ -245,6 +253,17 @@ void PagewellFormattingTest::commandWithTheSourceViewInFrontChangesThePage() {
   ClickTab(*window_, 2);
   ClickTab(*window_, 1);
   QCOMPARE(window_->memHTML->toPlainText(), SourceOf("<i>abc</i>"));
+}
+
+void PagewellFormattingTest::failingCommandIsReported() {
+  // Never shown, so start-up has loaded no page: every command fails at the document.
+  const auto unloaded = NewPagewell();
+  unloaded->acUnderline->trigger();
+  unloaded->pmC->findChild<QAction*>("Green")->trigger();
+  QCOMPARE(app_.User().BoxTexts(),
+           QStringList({"The browser holds no document.", "The browser holds no document."}));
+  QCOMPARE(app_.User().Boxes().back().icon, platform::MessageIcon::Error);
+  QCOMPARE(unloaded->pmC->SelectedColour(), 0x008000);
 }
 
 WEBENGINE_TEST_MAIN(PagewellFormattingTest)
