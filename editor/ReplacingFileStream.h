@@ -1,11 +1,12 @@
-// A stream that writes a file in place of the one at a path. A regular target is replaced
-// atomically (temporary file beside it, flushed, renamed over it, its permissions kept), so a
-// failed save leaves an existing file as it was and no partial file behind; symbolic links are
-// followed; a target that is not a regular file (a device, a pipe) is written in place.
+// A stream that writes a file in place of the one at a path, through the line tools' replacing
+// file: a regular target is replaced atomically, so a failed save leaves an existing file as it
+// was and no partial file behind; symbolic links are followed; devices and pipes are written in
+// place.
 #pragma once
 
 #include <string>
 
+#include "ReplacingFile.h"
 #include "Stream.h"
 
 namespace pagewell {
@@ -15,9 +16,6 @@ class ReplacingFileStream : public Stream {
   // Throws std::runtime_error "Cannot create file <path>" when the file cannot be created or an
   // existing one may not be written.
   explicit ReplacingFileStream(const std::string& path);
-  ~ReplacingFileStream() override;  // without Commit, the target stays as it was
-  ReplacingFileStream(const ReplacingFileStream&) = delete;
-  ReplacingFileStream& operator=(const ReplacingFileStream&) = delete;
 
   // Throws BrowserError naming the file and the cause.
   void Write(const char* data, qsizetype size) override;
@@ -26,14 +24,7 @@ class ReplacingFileStream : public Stream {
   void Commit();
 
  private:
-  [[noreturn]] void FailWrite(int error);
-  void Abandon() noexcept;
-
-  std::string path_;        // what the user chose
-  std::string targetPath_;  // the file it names, symbolic links followed
-  std::string tempPath_;    // empty when writing in place
-  int fd_ = -1;
-  bool committed_ = false;
+  linetools::ReplacingFile file_;  // without Commit, the target stays as it was
 };
 
 }  // namespace pagewell

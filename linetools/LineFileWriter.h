@@ -8,31 +8,27 @@
 #include <string_view>
 #include <vector>
 
+#include "ReplacingFile.h"
+
 namespace linetools {
 
 class LineFileWriter {
  public:
   // Throws FileError "Cannot create file <path>" when the file cannot be created.
   explicit LineFileWriter(const std::string& path);
-  ~LineFileWriter();  // without Commit, the target stays as it was
   LineFileWriter(const LineFileWriter&) = delete;
   LineFileWriter& operator=(const LineFileWriter&) = delete;
 
   void WriteLine(std::string_view line);
-  // Throws FileError naming the file and the cause when the data cannot be written.
+  // Throws FileError naming the file and the cause when the data cannot be written; without a
+  // Commit that succeeds, the target stays as it was.
   void Commit();
 
  private:
   void Flush();
-  [[noreturn]] void FailWrite(int error);
-  void Abandon() noexcept;
 
-  std::string path_;        // what the user chose
-  std::string targetPath_;  // the file it names, symbolic links followed
-  std::string tempPath_;    // empty when writing in place
-  int fd_ = -1;
+  ReplacingFile file_;
   std::vector<char> buffer_;
-  bool committed_ = false;
 };
 
 // True when the path names something that exists and is not a folder.
