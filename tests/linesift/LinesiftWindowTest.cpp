@@ -10,13 +10,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <memory>
 
 #include "Files.h"
+#include "LineToolFixtures.h"
 #include "GlyphButton.h"
 #include "HashTable.h"
 #include "LinesiftVersion.h"
@@ -29,46 +28,11 @@
 using platform::MessageButton;
 using platform::MessageIcon;
 using testsupport::ReadBytes;
+using testsupport::SavedForm;
+using testsupport::SocketFile;
+using testsupport::ValuesOf;
 using testsupport::WriteBytes;
 
-namespace {
-
-// The saved form of these distinct lines: each once, followed by CR LF, in the table's key order.
-QByteArray SavedForm(const QList<QByteArray>& distinctLines) {
-  THashTableBig table(16);
-  for (const QByteArray& line : distinctLines) table.Add(line.toStdString(), nullptr);
-  QByteArray saved;
-  for (int i = 0; i < table.Count(); ++i)
-    saved += QByteArray::fromStdString(table.Keys(i)) + "\r\n";
-  return saved;
-}
-
-QList<int> ValuesOf(const QSignalSpy& spy) {
-  QList<int> values;
-  for (const QList<QVariant>& signal : spy) values << signal.at(0).toInt();
-  return values;
-}
-
-// A Unix socket in the file system: it exists and is no folder, but nobody can open it for
-// reading, not even root.
-class SocketFile {
- public:
-  explicit SocketFile(const QString& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = path.toLocal8Bit();
-    qstrncpy(address.sun_path, name.constData(), sizeof address.sun_path);
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~SocketFile() { close(fd_); }
-  bool Bound() const { return bound_; }
-
- private:
-  int fd_;
-  bool bound_ = false;
-};
-
-}  // namespace
 
 class LinesiftWindowTest : public QObject {
   Q_OBJECT
