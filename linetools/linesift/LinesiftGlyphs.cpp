@@ -13,15 +13,6 @@ namespace {
 
 constexpr int kGlyphSize = 16;
 
-template <typename Draw>
-QImage Drawn(int size, Draw&& draw) {
-  QImage image(size, size, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  draw(painter);
-  return image;
-}
-
 void DrawOpenFolder(QPainter& p) {
   p.setPen(QColor(0x80, 0x60, 0x00));
   p.setBrush(QColor(0xE0, 0xB0, 0x30));
@@ -99,24 +90,25 @@ void DrawIcon(QPainter& p, int size) {
 }  // namespace
 
 QPixmap OpenGlyph() {
-  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawOpenFolder));
+  return platform::TwoImageGlyph(platform::DrawnImage(kGlyphSize, DrawOpenFolder));
 }
 
 QPixmap FilterByFileGlyph() {
-  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawPageAgainstPage));
+  return platform::TwoImageGlyph(platform::DrawnImage(kGlyphSize, DrawPageAgainstPage));
 }
 
 QPixmap FilterByKeywordsGlyph() {
-  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawSieveAndMagnifier));
+  return platform::TwoImageGlyph(platform::DrawnImage(kGlyphSize, DrawSieveAndMagnifier));
 }
 
 QPixmap SaveGlyph() {
-  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawDisk));
+  return platform::TwoImageGlyph(platform::DrawnImage(kGlyphSize, DrawDisk));
 }
 
 QIcon ProgramIcon() {
   QIcon icon;
   for (int size : {16, 32, 48})
-    icon.addPixmap(QPixmap::fromImage(Drawn(size, [size](QPainter& p) { DrawIcon(p, size); })));
+    icon.addPixmap(
+        QPixmap::fromImage(platform::DrawnImage(size, [size](QPainter& p) { DrawIcon(p, size); })));
   return icon;
 }

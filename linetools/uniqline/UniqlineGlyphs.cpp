@@ -12,15 +12,6 @@ namespace {
 
 constexpr int kGlyphSize = 16;
 
-template <typename Draw>
-QImage Drawn(int size, Draw&& draw) {
-  QImage image(size, size, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  draw(painter);
-  return image;
-}
-
 void DrawFolder(QPainter& p) {
   p.setPen(QColor(0x80, 0x60, 0x00));
   p.setBrush(QColor(0xF0, 0xC8, 0x40));
@@ -72,20 +63,21 @@ void DrawPage(QPainter& p, int size) {
 }  // namespace
 
 QPixmap OpenGlyph() {
-  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawFolder));
+  return platform::TwoImageGlyph(platform::DrawnImage(kGlyphSize, DrawFolder));
 }
 
 QPixmap GoGlyph() {
-  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawFunnel));
+  return platform::TwoImageGlyph(platform::DrawnImage(kGlyphSize, DrawFunnel));
 }
 
 QPixmap SaveGlyph() {
-  return platform::TwoImageGlyph(Drawn(kGlyphSize, DrawDisk));
+  return platform::TwoImageGlyph(platform::DrawnImage(kGlyphSize, DrawDisk));
 }
 
 QIcon ProgramIcon() {
   QIcon icon;
   for (int size : {16, 32, 48})
-    icon.addPixmap(QPixmap::fromImage(Drawn(size, [size](QPainter& p) { DrawPage(p, size); })));
+    icon.addPixmap(
+        QPixmap::fromImage(platform::DrawnImage(size, [size](QPainter& p) { DrawPage(p, size); })));
   return icon;
 }
