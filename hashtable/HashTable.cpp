@@ -387,7 +387,9 @@ void THashTable::Rehash() {
 
 THashTableBig::THashTableBig(int ABucketCapacity) : THashTable(MaxBucketCount, ABucketCapacity) {}
 
-int THashTableBig::HashOf(std::string_view S) {
+int THashTableBig::HashOf(std::string_view S) { return BucketOf(S); }
+
+int THashTableBig::BucketOf(std::string_view S) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(S.data());
   const int length = static_cast<int>(std::min<std::size_t>(S.size(), INT_MAX));
   uint32_t hash = 0;

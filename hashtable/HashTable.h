@@ -150,5 +150,8 @@ class THashTableBig : public THashTable {
  public:
   explicit THashTableBig(int ABucketCapacity);
   int HashOf(std::string_view S) override;
+  // The bucket of a key in every such table: lets work be split by bucket range before any
+  // table exists, since the output order is (bucket, bytes).
+  static int BucketOf(std::string_view S);
   void Resize(int ANewCount, int ABucketCapacity) override;
 };
