@@ -1,0 +1,39 @@
+// Reads a file in blocks of whole lines, for runs over inputs larger than memory: each block
+// ends just after a line break (CR LF kept together) or at the end of the text, which is the
+// end of the file or its first NUL byte. A line longer than a block grows the block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "StopFlag.h"
+
+namespace linetools {
+
+class BlockReader {
+ public:
+  // `fd` stays the caller's; `name` names it in messages. A reader waiting on a pipe or a
+  // terminal checks `stop` while it waits.
+  BlockReader(int fd, std::string name, std::size_t blockSize, const StopFlag* stop = nullptr);
+
+  // The next block, valid until the next call; empty once the text is over. Throws FileError
+  // "Cannot read file <name>: <cause>", or RunStopped.
+  std::string_view Next();
+
+ private:
+  // Reads more after the bytes held; false at the end of the text.
+  bool Fill();
+
+  int fd_;
+  std::string name_;
+  const StopFlag* stop_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // the bytes after the block last handed out
+  std::size_t end_ = 0;
+  bool over_ = false;
+};
+
+}  // namespace linetools

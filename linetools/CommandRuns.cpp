@@ -1,0 +1,220 @@
+#include "CommandRuns.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+
+#include "BlockReader.h"
+#include "BucketParts.h"
+#include "DistinctKeys.h"
+#include "Filter.h"
+#include "InputFile.h"
+#include "KeywordSet.h"
+#include "LineList.h"
+#include "LineReader.h"
+#include "ResultList.h"
+#include "TemporaryFolder.h"
+#include "TextOps.h"
+#include "WorkerGroup.h"
+
+namespace linetools {
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+constexpr int kPartsForUnknownSize = 64;
+
+// Hands each block of whole lines of `input` to `handle` as a line list.
+template <typename Handle>
+void ForEachBlock(const InputFile& input, const RunSettings& settings, Handle&& handle) {
+  BlockReader reader(input.Descriptor(), input.Name(), kBlockSize, settings.stop);
+  for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+    LineList lines = LineList::FromText(block);
+    const std::size_t count = lines.Count();
+    handle(lines);
+    settings.Advance(block.size(), count);
+    settings.CheckStop();
+  }
+}
+
+void WriteResults(const ResultList& results, LineOutput& output) {
+  for (const std::string_view line : results) output.WriteLine(line);
+}
+
+LineObserver StopWatch(const RunSettings& settings) {
+  return [&settings](std::size_t index, std::size_t) {
+    if ((index & 0xFFFF) == 0xFFFF) settings.CheckStop();
+  };
+}
+
+// Both files fit: the windows' run as it is.
+void SiftFileInMemory(const std::string& file1, const std::string& file2, bool deduplicate,
+                      const RunSettings& settings, LineOutput& output) {
+  ResultList results;
+  {
+    THashTableBig table(16);
+    LineList lines2 = LineList::LoadFromFile(file2);
+    settings.BeginPhase("reading file 2", lines2.Count());
+    AddTrimmedLines(lines2, table, StopWatch(settings));
+    LineList lines1 = LineList::LoadFromFile(file1);
+    settings.BeginPhase("filtering", lines1.Count());
+    KeepLinesNotInTable(lines1, table, results, StopWatch(settings));
+  }
+  if (deduplicate) {
+    WriteDistinctResults(results, settings, output);
+  } else {
+    WriteResults(results, output);
+  }
+}
+
+// Either file is too large (or of unknown size): both are split alike by bucket range, each
+// range filtered on its own. Without de-duplication the kept lines must come out in file 1's
+// order, so file 1's trimmed lines are also kept in order, and walked again at the end: a line
+// was kept exactly when it equals the next kept line of its range, since whether a line is kept
+// depends on nothing but its bytes.
+void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool deduplicate,
+                     const RunSettings& settings, LineOutput& output) {
+  TemporaryFolder folder(settings.temporaryFolder);
+  int partCount = PartsFor(input1.Size() + input2.Size(), settings);
+  // Nothing tells how large a pipe's text is: enough ranges for a large one.
+  if (settings.forcedParts == 0 && (!input1.Regular() || !input2.Regular()))
+    partCount = std::max(partCount, kPartsForUnknownSize);
+  PartFiles parts2(folder, "file2", partCount);
+  settings.BeginPhase("splitting file 2", input2.Size());
+  ForEachBlock(input2, settings, [&](const LineList& lines) {
+    for (const std::string_view line : lines) {
+      const std::string_view trimmed = TrimBytes(line);
+      if (!trimmed.empty()) parts2.Add(trimmed);
+    }
+  });
+  parts2.Finish();
+
+  PartFiles parts1(folder, "file1", partCount);
+  std::optional<PartFiles> order;
+  if (!deduplicate) order.emplace(folder, "order", 1);
+  settings.BeginPhase("splitting file 1", input1.Size());
+  ForEachBlock(input1, settings, [&](const LineList& lines) {
+    for (const std::string_view line : lines) {
+      const std::string_view trimmed = TrimBytes(line);
+      if (trimmed.empty()) continue;
+      parts1.Add(trimmed);
+      if (order) order->AddTo(0, trimmed);
+    }
+  });
+  parts1.Finish();
+  if (order) order->Finish();
+
+  std::optional<PartFiles> kept;
+  if (!deduplicate) kept.emplace(folder, "kept", partCount);
+  settings.BeginPhase("filtering", parts1.TotalLines());
+  const std::uint64_t need = MemoryNeededFor(parts2.LargestBytes()) + 2 * parts1.LargestBytes();
+  const int workers = static_cast<int>(std::clamp<std::uint64_t>(
+      settings.memoryLimit / need, 1, static_cast<std::uint64_t>(std::max(1, settings.threads))));
+  std::atomic<int> nextPart{0};
+  WorkerGroup group;
+  group.Run(workers, [&](int) {
+    THashTableBig table(16);
+    for (int part = nextPart++; part < partCount; part = nextPart++) {
+      ResultList results;
+      {
+        LineList lines2 = LineList::LoadFromFile(parts2.Path(part));
+        parts2.Remove(part);
+        AddTrimmedLines(lines2, table, StopWatch(settings));
+        LineList lines1 = LineList::LoadFromFile(parts1.Path(part));
+        parts1.Remove(part);
+        settings.Advance(lines1.Count(), lines1.Count());
+        KeepLinesNotInTable(lines1, table, results, StopWatch(settings));
+      }
+      group.ThrowIfGivenUp();
+      if (deduplicate) {
+        DeduplicateResults(results, table, StopWatch(settings));
+        group.WaitForTurn(part);
+        WriteResults(results, output);
+        group.FinishTurn();
+      } else {
+        // Each range writes only its own file.
+        for (const std::string_view line : results) kept->AddTo(part, line);
+      }
+      table.Clear();
+    }
+  });
+  if (deduplicate) return;
+
+  kept->Finish();
+  settings.BeginPhase("writing", parts1.TotalLines());
+  std::vector<std::unique_ptr<LineReader>> keptLines;
+  for (int part = 0; part < partCount; ++part)
+    keptLines.push_back(std::make_unique<LineReader>(kept->Path(part)));
+  LineReader lines(order->Path(0));
+  std::size_t seen = 0;
+  for (; !lines.AtEnd(); lines.Advance()) {
+    const std::string_view line = lines.Current();
+    LineReader& next = *keptLines[static_cast<std::size_t>(PartOfKey(line, partCount))];
+    if (!next.AtEnd() && next.Current() == line) {
+      output.WriteLine(line);
+      next.Advance();
+    }
+    if ((++seen & 0xFFFF) == 0) {
+      settings.CheckStop();
+      settings.Advance(0x10000, 0x10000);
+    }
+  }
+}
+
+}  // namespace
+
+void RunUniq(const std::string& input, const RunSettings& settings, LineOutput& output) {
+  const InputFile file(input);
+  if (!InputFile::IsStandardInput(input) && file.Regular() && settings.forcedParts == 0 &&
+      MemoryNeededFor(file.Size()) <= settings.memoryLimit) {
+    LineList lines = LineList::LoadFromFile(input);
+    WriteDistinctLines(lines, settings, output);
+    return;
+  }
+  DistinctKeys keys(settings, file.Size());
+  settings.BeginPhase("reading", file.Size());
+  ForEachBlock(file, settings, [&](const LineList& lines) {
+    for (const std::string_view line : lines)
+      if (!line.empty()) keys.Add(line);
+  });
+  keys.Write(output);
+}
+
+void RunSiftFile(const std::string& file1, const std::string& file2, bool deduplicate,
+                 const RunSettings& settings, LineOutput& output) {
+  const InputFile input2(file2);
+  const InputFile input1(file1);
+  const bool known = !InputFile::IsStandardInput(file1) && !InputFile::IsStandardInput(file2) &&
+                     input1.Regular() && input2.Regular();
+  if (known && settings.forcedParts == 0 &&
+      MemoryNeededFor(input2.Size()) + 2 * input1.Size() <= settings.memoryLimit) {
+    SiftFileInMemory(file1, file2, deduplicate, settings, output);
+  } else {
+    SiftFileInParts(input1, input2, deduplicate, settings, output);
+  }
+}
+
+void RunSiftWords(const std::string& file1, std::vector<std::string> keywords, bool deduplicate,
+                  const RunSettings& settings, LineOutput& output) {
+  DropBlankKeywords(keywords);
+  const KeywordSet keywordSet(keywords);
+  const InputFile input(file1);
+  std::optional<DistinctKeys> distinct;
+  if (deduplicate) distinct.emplace(settings, input.Size());
+  ResultList results;
+  settings.BeginPhase("filtering", input.Size());
+  ForEachBlock(input, settings, [&](LineList& lines) {
+    KeepLinesWithoutKeywords(lines, keywordSet, results, {});
+    for (const std::string_view line : results) {
+      if (distinct) {
+        distinct->Add(line);
+      } else {
+        output.WriteLine(line);
+      }
+    }
+    results.Clear();
+  });
+  if (distinct) distinct->Write(output);
+}
+
+}  // namespace linetools

@@ -1,0 +1,155 @@
+#include "DistinctKeys.h"
+
+#include <algorithm>
+
+#include "Deduplicate.h"
+#include "Filter.h"
+#include "TextOps.h"
+#include "WorkerGroup.h"
+
+namespace linetools {
+
+namespace {
+
+// Lines between two looks at the stop flag and two reports of progress.
+constexpr std::size_t kCheckEvery = std::size_t{1} << 16;
+// Below this many lines a second worker costs more than it saves.
+constexpr std::size_t kLinesForWorkers = std::size_t{1} << 16;
+// Part files at most, to stay well inside the usual limit of open files.
+constexpr int kMostParts = 512;
+
+struct Unchanged {
+  std::string_view operator()(std::string_view line) const { return line; }
+};
+struct Trimmed {
+  std::string_view operator()(std::string_view line) const { return TrimBytes(line); }
+};
+
+void WriteKeys(THashTable& table, LineOutput& output) {
+  const int count = table.Count();
+  for (int i = 0; i < count; ++i) output.WriteLine(table.Keys(i));
+}
+
+LineObserver Watching(const RunSettings& settings, const WorkerGroup* group = nullptr) {
+  return [&settings, group](std::size_t index, std::size_t) {
+    if ((index & (kCheckEvery - 1)) != kCheckEvery - 1) return;
+    settings.CheckStop();
+    if (group) group->ThrowIfGivenUp();
+    settings.Advance(kCheckEvery, kCheckEvery);
+  };
+}
+
+// Every worker reads all lines and keeps those of its own range of buckets, so the workers
+// share nothing but the list they read; their tables are written out in range order.
+template <typename List, typename KeyOf>
+void WriteDistinctOnWorkers(const List& list, int workers, KeyOf keyOf,
+                            const RunSettings& settings, LineOutput& output) {
+  WorkerGroup group;
+  group.Run(workers, [&](int worker) {
+    THashTableBig table(16);
+    std::size_t seen = 0;
+    for (const std::string_view line : list) {
+      if ((++seen & (kCheckEvery - 1)) == 0) {
+        settings.CheckStop();
+        group.ThrowIfGivenUp();
+        if (worker == 0) settings.Advance(kCheckEvery, kCheckEvery);
+      }
+      const std::string_view key = keyOf(line);
+      if (!key.empty() && PartOfKey(key, workers) == worker) table.Add(key, nullptr);
+    }
+    group.WaitForTurn(worker);
+    WriteKeys(table, output);
+    group.FinishTurn();
+  });
+}
+
+int WorkersFor(std::size_t lines, const RunSettings& settings) {
+  return lines < kLinesForWorkers ? 1 : std::max(1, settings.threads);
+}
+
+}  // namespace
+
+int PartsFor(std::uint64_t bytes, const RunSettings& settings) {
+  if (settings.forcedParts > 0) return settings.forcedParts;
+  const std::uint64_t fixed = MemoryNeededFor(0);
+  const std::uint64_t perWorker = settings.memoryLimit / static_cast<std::uint64_t>(std::max(1, settings.threads));
+  const std::uint64_t room = std::max(perWorker, 2 * fixed) - fixed;
+  // A quarter more than an even split needs, for ranges that hold more than their share.
+  const std::uint64_t parts = (MemoryNeededFor(bytes) - fixed) * 5 / 4 / room + 1;
+  return static_cast<int>(std::clamp<std::uint64_t>(parts, 1, kMostParts));
+}
+
+void WriteDistinctLines(LineList& lines, const RunSettings& settings, LineOutput& output) {
+  settings.BeginPhase("de-duplicating", lines.Count());
+  const int workers = WorkersFor(lines.Count(), settings);
+  if (workers == 1) {
+    THashTableBig table(16);
+    DeduplicateLines(lines, table, Watching(settings));
+    WriteKeys(table, output);
+  } else {
+    WriteDistinctOnWorkers(lines, workers, Unchanged(), settings, output);
+  }
+  lines = LineList();
+}
+
+void WriteDistinctResults(ResultList& results, const RunSettings& settings, LineOutput& output) {
+  settings.BeginPhase("de-duplicating", results.Count());
+  const int workers = WorkersFor(results.Count(), settings);
+  if (workers == 1) {
+    THashTableBig table(16);
+    DeduplicateResults(results, table, Watching(settings));
+    for (const std::string_view line : results) output.WriteLine(line);
+  } else {
+    WriteDistinctOnWorkers(results, workers, Trimmed(), settings, output);
+  }
+  results.Clear();
+}
+
+void WriteDistinctParts(PartFiles& parts, const RunSettings& settings, LineOutput& output) {
+  settings.BeginPhase("de-duplicating", parts.TotalLines());
+  const std::uint64_t need = MemoryNeededFor(parts.LargestBytes());
+  const int workers = static_cast<int>(std::clamp<std::uint64_t>(
+      settings.memoryLimit / need, 1, static_cast<std::uint64_t>(std::min(settings.threads, parts.Count()))));
+  std::atomic<int> nextPart{0};
+  WorkerGroup group;
+  group.Run(workers, [&](int) {
+    THashTableBig table(16);
+    for (int part = nextPart++; part < parts.Count(); part = nextPart++) {
+      {
+        LineList lines = LineList::LoadFromFile(parts.Path(part));
+        parts.Remove(part);
+        DeduplicateLines(lines, table, Watching(settings, &group));
+      }
+      group.WaitForTurn(part);
+      WriteKeys(table, output);
+      group.FinishTurn();
+      table.Clear();
+    }
+  });
+}
+
+DistinctKeys::DistinctKeys(const RunSettings& settings, std::uint64_t expectedBytes)
+    : settings_(settings),
+      expectedBytes_(expectedBytes),
+      spillAt_(settings.forcedParts > 0 ? 0
+                                        : (settings.memoryLimit - std::min(settings.memoryLimit, MemoryNeededFor(0))) / 5 * 2) {}
+
+void DistinctKeys::Spill() {
+  folder_.emplace(settings_.temporaryFolder);
+  parts_ = std::make_unique<PartFiles>(*folder_, "keys", PartsFor(std::max(expectedBytes_, 2 * held_), settings_));
+  for (const std::string_view key : keys_) parts_->Add(key);
+  keys_.Clear();
+}
+
+void DistinctKeys::Write(LineOutput& output) {
+  if (parts_) {
+    parts_->Finish();
+    WriteDistinctParts(*parts_, settings_, output);
+    return;
+  }
+  settings_.BeginPhase("de-duplicating", keys_.Count());
+  WriteDistinctOnWorkers(keys_, WorkersFor(keys_.Count(), settings_), Unchanged(), settings_, output);
+  keys_.Clear();
+}
+
+}  // namespace linetools
