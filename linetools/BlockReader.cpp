@@ -46,14 +46,20 @@ std::string_view BlockReader::Next() {
       return std::string_view(buffer_.data(), end_);
     }
     const std::size_t whole = WholeLinesEnd(buffer_.data(), end_);
-    // A block is handed out once it is full of data or no more can come.
-    if (whole > 0 && end_ == buffer_.size()) {
+    // A block is handed out once it is full, or when a pipe has nothing more for now, so that
+    // lines written slowly are handled as they come.
+    if (whole > 0 && (end_ == buffer_.size() || !Readable())) {
       begin_ = whole;
       return std::string_view(buffer_.data(), whole);
     }
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     if (!Fill() && end_ == 0) return {};
   }
+}
+
+bool BlockReader::Readable() const {
+  pollfd wait{fd_, POLLIN, 0};
+  return poll(&wait, 1, 0) != 0;
 }
 
 bool BlockReader::Fill() {

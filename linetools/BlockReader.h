@@ -26,6 +26,8 @@ class BlockReader {
  private:
   // Reads more after the bytes held; false at the end of the text.
   bool Fill();
+  // True when a read would not wait (a regular file always).
+  bool Readable() const;
 
   int fd_;
   std::string name_;
