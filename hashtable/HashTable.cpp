@@ -199,10 +199,9 @@ void THashTable::Resize(int ANewCount, int ABucketCapacity) {
   const hashtable_detail::BucketSpace oldSpace = FSpace;
   FBucketCount = ANewCount;
   FBuckets = BucketArray(ANewCount);
+  // An unsorted table stays unsorted, so its duplicates move along and later adds keep theirs.
   FSpace.DefaultCapacity = std::max(ABucketCapacity, 0);
-  FSpace.Sorted = true;
   InvalidateTotals();
-  if (FUnsortedLevel > 0) SetUnsorted(true);
 
   // Moving the keys must not start another rehash.
   const bool wasRehashing = std::exchange(FRehashing, true);

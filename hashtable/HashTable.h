@@ -127,7 +127,6 @@ class THashTable {
   hashtable_detail::BucketSpace FSpace;
   hashtable_detail::BucketArray FBuckets;
   int FBucketCount = 0;
-  int FUnsortedLevel = 0;
   int FTotal = -1;
   std::vector<int32_t> FTotals;
   int FBucketSizeLimit = 128;

@@ -1,6 +1,7 @@
 // The tables: bucket choice, bucket order through Keys, growth, statistics and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,20 @@ TEST(HashTable, AddDuplicateOfThe129thKeyAsksForARehash) {
   table.AddDuplicate(SameBucketKey(0), nullptr);
   EXPECT_EQ(table.RehashCount(), 1);
   EXPECT_EQ(table.Count(), 129);
+}
+
+TEST(HashTable, AnUnsortedTableStaysUnsortedThroughARehash) {
+  THashTable table(256, 16);
+  table.SetUnsorted(true);
+  table.Add("k", nullptr);
+  table.Add("k", nullptr);
+  for (int i = 0; i < 200; ++i) table.Add(SameBucketKey(i), nullptr);
+  ASSERT_GT(table.RehashCount(), 0);
+  table.Add("k", nullptr);
+  EXPECT_EQ(table.Count(), 203);
+  table.SetUnsorted(false);
+  const std::vector<std::string> keys = AllKeys(table);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "k"), 3);
 }
 
 TEST(HashTable, ResizeBelowOneIsAnAssertionFailureThatChangesNothing) {
