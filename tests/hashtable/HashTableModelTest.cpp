@@ -1,43 +1,14 @@
-// Random operation sequences against a plain model of the table: a map of distinct keys, read
-// out in bucket order (the table's current bucket, then unsigned bytes).
+// Random operation sequences against the plain model of the table in HashTableModel.h.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "HashTable.h"
+#include "HashTableModel.h"
 
 namespace {
-
-class Model {
- public:
-  explicit Model(THashTable& table) : table_(table) {}
-
-  void Add(const std::string& key, void* object) { entries_[key] = object; }
-  void Delete(const std::string& key) { entries_.erase(key); }
-  void Clear() { entries_.clear(); }
-  bool Exists(const std::string& key) const { return entries_.count(key) != 0; }
-  void* ObjectOf(const std::string& key) const {
-    auto found = entries_.find(key);
-    return found == entries_.end() ? nullptr : found->second;
-  }
-  std::vector<std::string> Keys() const {
-    std::vector<std::string> keys;
-    for (const auto& entry : entries_) keys.push_back(entry.first);
-    std::sort(keys.begin(), keys.end(), [&](const std::string& a, const std::string& b) {
-      const int ha = table_.HashOf(a), hb = table_.HashOf(b);
-      return ha != hb ? ha < hb : TBucket::CompareStrings(a, b) < 0;
-    });
-    return keys;
-  }
-
- private:
-  THashTable& table_;
-  std::map<std::string, void*> entries_;
-};
 
 std::string RandomKey(std::mt19937& random) {
   static const std::string alphabet = std::string("abcAB \t\xB0\xA1", 9) + std::string(1, '\0');
@@ -58,7 +29,7 @@ std::string RandomKey(std::mt19937& random) {
 // With `announce`, every key is first announced for a lookup, which must change nothing.
 void RunSequence(THashTable& table, unsigned seed, int steps, bool announce = false) {
   std::mt19937 random(seed);
-  Model model(table);
+  hashtable_test::HashTableModel model(table);
   for (int step = 0; step < steps; ++step) {
     const std::string key = RandomKey(random);
     if (announce) table.PrefetchKey(key);

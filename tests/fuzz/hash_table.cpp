@@ -1,0 +1,174 @@
+// Random operation sequences on the general table (few buckets, so that it rehashes) and on the
+// line tools' big table, against the plain model of the table tests.
+//
+// Input: a byte choosing the table (and for the general one its bucket count and capacity), then
+// operations of one byte each, with their keys after them.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "FuzzInput.h"
+#include "HashTable.h"
+#include "HashTableModel.h"
+
+namespace {
+
+using fuzz::FuzzInput;
+using hashtable_test::HashTableModel;
+
+class Sequence {
+ public:
+  Sequence(THashTable& table, FuzzInput& input) : table_(table), model_(table), input_(input) {}
+
+  void Run() {
+    while (!input_.Empty()) Step();
+    CheckKeys();
+  }
+
+ private:
+  void Step() {
+    switch (input_.Byte() % 11) {
+      case 0: {
+        const std::string key = Key();
+        table_.Add(key, nullptr);
+        model_.Add(key, nullptr);
+        break;
+      }
+      case 1: {
+        const std::string key = Key();
+        table_.AddDuplicate(key, nullptr);
+        model_.AddDuplicate(key);
+        break;
+      }
+      case 2: {
+        const std::string key = Key();
+        table_.Delete(key);
+        model_.Delete(key);
+        break;
+      }
+      case 3:
+        table_.Clear();
+        model_.Clear();
+        break;
+      case 4: {
+        const bool unsorted = input_.Byte() & 1;
+        table_.SetUnsorted(unsorted);
+        model_.SetUnsorted(unsorted);
+        break;
+      }
+      case 5:
+        CheckKeys();
+        break;
+      case 6:
+        CheckIndexOf(Key());
+        break;
+      case 7: {
+        const std::string key = Key();
+        FUZZ_CHECK(table_.Exists(key) == model_.Exists(key));
+        break;
+      }
+      case 8:
+        CheckStatistics();
+        break;
+      default:
+        AddCrowd();
+    }
+  }
+
+  // A key used before, a short one (the byte gives its length), or one of any length up to
+  // 65535 bytes, most of them too long for the table's queue of pending adds.
+  std::string Key() {
+    const std::uint8_t kind = input_.Byte();
+    if (kind >= 0xC0 && !used_.empty()) return used_[kind % used_.size()];
+    std::string key = kind >= 0xA0 ? input_.LongString() : input_.Bytes(kind % 64);
+    used_.push_back(key);
+    return key;
+  }
+
+  // Keys that share one bucket, as many as it takes to crowd it into a rehash: 40 bytes that
+  // differ only where the hashes never read.
+  void AddCrowd() {
+    const int count = input_.Byte();
+    const std::uint8_t seed = input_.Byte();
+    for (int i = 0; i < count; ++i) {
+      std::string key(40, static_cast<char>('a' + seed % 26));
+      key[1] = static_cast<char>(i);
+      key[3] = static_cast<char>(seed);
+      table_.Add(key, nullptr);
+      model_.Add(key, nullptr);
+    }
+  }
+
+  void CheckIndexOf(const std::string& key) {
+    const int index = table_.IndexOf(key);
+    if (!model_.Exists(key)) {
+      FUZZ_CHECK(index == -1);
+      return;
+    }
+    FUZZ_CHECK(index >= 0 && index < table_.Count());
+    FUZZ_CHECK(table_.Keys(index) == key);
+  }
+
+  void CheckKeys() {
+    const int count = table_.Count();  // first: it finishes the adds that may rehash
+    const std::vector<std::string> expected = model_.Keys();
+    FUZZ_CHECK(count == static_cast<int>(expected.size()));
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) keys.push_back(table_.Keys(i));
+    FUZZ_CHECK(table_.Keys(count).empty() && table_.Keys(-1).empty());
+    if (!model_.Sorted()) {
+      // Within an unsorted bucket the keys keep the order they came in.
+      for (std::size_t i = 1; i < keys.size(); ++i)
+        FUZZ_CHECK(table_.HashOf(keys[i - 1]) <= table_.HashOf(keys[i]));
+      // Already grouped by bucket, so sorting by bytes within each group is enough.
+      for (auto first = keys.begin(); first != keys.end();) {
+        const int bucket = table_.HashOf(*first);
+        auto last = std::find_if(first, keys.end(), [&](const std::string& key) { return table_.HashOf(key) != bucket; });
+        std::sort(first, last);
+        first = last;
+      }
+    }
+    FUZZ_CHECK(keys == expected);
+    for (const std::string& key : expected) CheckIndexOf(key);
+  }
+
+  void CheckStatistics() {
+    int count = -1;
+    int buckets = -1;
+    const std::string text = table_.Statistics();
+    FUZZ_CHECK(std::sscanf(text.c_str(), "Count:%d; Buckets:%d;", &count, &buckets) == 2);
+    FUZZ_CHECK(count == model_.Count());
+    FUZZ_CHECK(buckets == table_.BucketCount());
+  }
+
+  THashTable& table_;
+  HashTableModel model_;
+  FuzzInput& input_;
+  std::vector<std::string> used_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input(data, size);
+  const std::uint8_t choice = input.Byte();
+  if (choice & 1) {
+    // One big table per bucket capacity for the whole process, emptied for each input: a new
+    // one would spend most of the fuzzer's time mapping and filling its million bucket headers.
+    static std::map<int, THashTableBig> bigTables;
+    THashTableBig& table = bigTables.try_emplace(choice >> 6, choice >> 6).first->second;
+    table.Clear();
+    table.SetUnsorted(false);
+    Sequence(table, input).Run();
+  } else {
+    const int bucketCount = 1 + input.Word() % 4096;
+    THashTable table(bucketCount, choice >> 1);
+    Sequence(table, input).Run();
+  }
+  return 0;
+}
