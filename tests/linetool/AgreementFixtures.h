@@ -58,8 +58,10 @@ inline std::vector<Fixture> Fixtures() {
                       {"y"}});
   fixtures.push_back({"text ends at NUL", std::string("a\r\nb\r\nb\0c\r\n", 11),
                       std::string("b\0a\r\n", 5), {"q"}});
-  fixtures.push_back({"byte-order mark and high bytes", "\xEF\xBB\xBF" "a\r\na\r\n\xD6\xD0\xCE\xC4\r\n\xC4\r\n",
-                      "\xD6\xD0\xCE\xC4\r\n", {"\xCE"}});
+  // The keyword is UTF-8, as the window's keyword memo gives it on Linux.
+  fixtures.push_back({"byte-order mark and high bytes",
+                      "\xEF\xBB\xBF" "a\r\na\r\n\xD6\xD0\xCE\xC4\r\n\xC4\r\n\xE4\xB8\xAD\xE6\x96\x87\r\n",
+                      "\xD6\xD0\xCE\xC4\r\n", {"\xE4\xB8\xAD"}});
   fixtures.push_back({"empty", "", "", {"a"}});
   fixtures.push_back({"crowded buckets", CrowdedBuckets(7, 40, 60), CrowdedBuckets(7, 20, 60),
                       {"abab", "zz"}});
