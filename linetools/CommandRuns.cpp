@@ -22,12 +22,16 @@ namespace linetools {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
 constexpr int kPartsForUnknownSize = 64;
 
 // Hands each block of whole lines of `input` to `handle` as a line list.
 template <typename Handle>
 void ForEachBlock(const InputFile& input, const RunSettings& settings, Handle&& handle) {
-  BlockReader reader(input.Descriptor(), input.Name(), kBlockSize, settings.stop);
+  // A small file needs no large buffer: the block grows when a line is longer than it.
+  const std::size_t blockSize =
+      input.Regular() ? std::clamp<std::uint64_t>(input.Size() + 1, kSmallestBlock, kBlockSize) : kBlockSize;
+  BlockReader reader(input.Descriptor(), input.Name(), blockSize, settings.stop);
   for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
     LineList lines = LineList::FromText(block);
     const std::size_t count = lines.Count();
