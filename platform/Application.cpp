@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QWidget>
 
 #include <cstdio>
@@ -72,6 +73,14 @@ Application& Application::Instance() {
   return *instance;
 }
 
+void Application::SetIcon(const QString& path) {
+  QApplication::setWindowIcon(QIcon(path));
+}
+
+void Application::SetDesktopEntry(const QString& name) {
+  QGuiApplication::setDesktopFileName(name);
+}
+
 void Application::ProcessMessagesIfDue() {
   callsUntilClockCheck_ = kCallsPerClockCheck;
   if (sinceLastPump_.isValid() && sinceLastPump_.elapsed() < kPumpIntervalMs) return;
@@ -113,6 +122,8 @@ void Application::ShowException(const std::exception_ptr& error) noexcept {
 
 int Application::Run(QWidget& mainWindow) {
   mainWindow_ = &mainWindow;
+  // The program's own icon, when it set one, is the one its menu entry shows too.
+  if (!QApplication::windowIcon().isNull()) mainWindow.setWindowIcon(QApplication::windowIcon());
   mainWindow.show();
   return QApplication::exec();
 }

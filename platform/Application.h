@@ -34,6 +34,13 @@ class Application {
   const QString& Title() const { return title_; }
   void SetTitle(const QString& title) { title_ = title; }
 
+  // The icon of every window of the program, the main window's included whatever icon its form
+  // set (a resource path; SVG needs Qt's SVG plugin).
+  void SetIcon(const QString& path);
+  // The installed desktop entry's name without ".desktop": the desktop matches the program's
+  // windows to its menu entry and icon through it.
+  void SetDesktopEntry(const QString& name);
+
   // Hands pending events to Qt's loop when a few milliseconds have passed since it last did;
   // meant to be called once per line of a long run, so the common path is one counter check.
   void ProcessMessages() {
