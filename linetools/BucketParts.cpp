@@ -88,6 +88,8 @@ std::uint64_t PartFiles::TotalLines() const {
   return total;
 }
 
-void PartFiles::Remove(int part) { unlink(parts_[static_cast<std::size_t>(part)].path.c_str()); }
+void PartFiles::Remove(int part) {
+  unlink(parts_[static_cast<std::size_t>(part)].path.c_str());
+}
 
 }  // namespace linetools

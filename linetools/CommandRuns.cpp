@@ -30,7 +30,8 @@ template <typename Handle>
 void ForEachBlock(const InputFile& input, const RunSettings& settings, Handle&& handle) {
   // A small file needs no large buffer: the block grows when a line is longer than it.
   const std::size_t blockSize =
-      input.Regular() ? std::clamp<std::uint64_t>(input.Size() + 1, kSmallestBlock, kBlockSize) : kBlockSize;
+      input.Regular() ? std::clamp<std::uint64_t>(input.Size() + 1, kSmallestBlock, kBlockSize)
+                      : kBlockSize;
   BlockReader reader(input.Descriptor(), input.Name(), blockSize, settings.stop);
   for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
     LineList lines = LineList::FromText(block);

@@ -42,8 +42,8 @@ LineObserver Watching(const RunSettings& settings, const WorkerGroup* group = nu
 // Every worker reads all lines and keeps those of its own range of buckets, so the workers
 // share nothing but the list they read; their tables are written out in range order.
 template <typename List, typename KeyOf>
-void WriteDistinctOnWorkers(const List& list, int workers, KeyOf keyOf,
-                            const RunSettings& settings, LineOutput& output) {
+void WriteDistinctOnWorkers(const List& list, int workers, KeyOf keyOf, const RunSettings& settings,
+                            LineOutput& output) {
   WorkerGroup group;
   group.Run(workers, [&](int worker) {
     THashTableBig table(16);
@@ -67,12 +67,20 @@ int WorkersFor(std::size_t lines, const RunSettings& settings) {
   return lines < kLinesForWorkers ? 1 : std::max(1, settings.threads);
 }
 
+// Keys are held in memory until the run over them would pass the memory limit.
+std::uint64_t KeysThatFit(const RunSettings& settings) {
+  const std::uint64_t fixed = MemoryNeededFor(0);
+  if (settings.forcedParts > 0 || settings.memoryLimit <= fixed) return 0;
+  return (settings.memoryLimit - fixed) / (MemoryNeededFor(1) - fixed);
+}
+
 }  // namespace
 
 int PartsFor(std::uint64_t bytes, const RunSettings& settings) {
   if (settings.forcedParts > 0) return settings.forcedParts;
   const std::uint64_t fixed = MemoryNeededFor(0);
-  const std::uint64_t perWorker = settings.memoryLimit / static_cast<std::uint64_t>(std::max(1, settings.threads));
+  const std::uint64_t perWorker =
+      settings.memoryLimit / static_cast<std::uint64_t>(std::max(1, settings.threads));
   const std::uint64_t room = std::max(perWorker, 2 * fixed) - fixed;
   // A quarter more than an even split needs, for ranges that hold more than their share.
   const std::uint64_t parts = (MemoryNeededFor(bytes) - fixed) * 5 / 4 / room + 1;
@@ -109,7 +117,8 @@ void WriteDistinctParts(PartFiles& parts, const RunSettings& settings, LineOutpu
   settings.BeginPhase("de-duplicating", parts.TotalLines());
   const std::uint64_t need = MemoryNeededFor(parts.LargestBytes());
   const int workers = static_cast<int>(std::clamp<std::uint64_t>(
-      settings.memoryLimit / need, 1, static_cast<std::uint64_t>(std::min(settings.threads, parts.Count()))));
+      settings.memoryLimit / need, 1,
+      static_cast<std::uint64_t>(std::min(settings.threads, parts.Count()))));
   std::atomic<int> nextPart{0};
   WorkerGroup group;
   group.Run(workers, [&](int) {
@@ -129,14 +138,12 @@ void WriteDistinctParts(PartFiles& parts, const RunSettings& settings, LineOutpu
 }
 
 DistinctKeys::DistinctKeys(const RunSettings& settings, std::uint64_t expectedBytes)
-    : settings_(settings),
-      expectedBytes_(expectedBytes),
-      spillAt_(settings.forcedParts > 0 ? 0
-                                        : (settings.memoryLimit - std::min(settings.memoryLimit, MemoryNeededFor(0))) / 5 * 2) {}
+    : settings_(settings), expectedBytes_(expectedBytes), spillAt_(KeysThatFit(settings)) {}
 
 void DistinctKeys::Spill() {
   folder_.emplace(settings_.temporaryFolder);
-  parts_ = std::make_unique<PartFiles>(*folder_, "keys", PartsFor(std::max(expectedBytes_, 2 * held_), settings_));
+  parts_ = std::make_unique<PartFiles>(*folder_, "keys",
+                                       PartsFor(std::max(expectedBytes_, 2 * held_), settings_));
   for (const std::string_view key : keys_) parts_->Add(key);
   keys_.Clear();
 }
@@ -148,7 +155,8 @@ void DistinctKeys::Write(LineOutput& output) {
     return;
   }
   settings_.BeginPhase("de-duplicating", keys_.Count());
-  WriteDistinctOnWorkers(keys_, WorkersFor(keys_.Count(), settings_), Unchanged(), settings_, output);
+  WriteDistinctOnWorkers(keys_, WorkersFor(keys_.Count(), settings_), Unchanged(), settings_,
+                         output);
   keys_.Clear();
 }
 

@@ -9,7 +9,9 @@
 
 namespace linetools {
 
-LineOutput::LineOutput() { buffer_.reserve(kBufferSize); }
+LineOutput::LineOutput() {
+  buffer_.reserve(kBufferSize);
+}
 
 LineOutput::LineOutput(const std::string& path) : file_(std::make_unique<ReplacingFile>(path)) {
   buffer_.reserve(kBufferSize);

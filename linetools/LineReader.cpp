@@ -30,7 +30,9 @@ LineReader::LineReader(const std::string& path)
   Advance();
 }
 
-LineReader::~LineReader() { close(fd_); }
+LineReader::~LineReader() {
+  close(fd_);
+}
 
 void LineReader::Advance() {
   if (line_ != block_.end()) ++line_;

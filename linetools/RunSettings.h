@@ -31,10 +31,11 @@ struct RunSettings {
   }
 };
 
-// The memory a table run over `bytes` of lines may reach: the text, about as much again for the
-// distinct keys and their entries, and the table's bucket headers. Measured runs stay below it.
+// The memory a table run over `bytes` of lines may reach: the text, up to as much again for the
+// distinct keys and their entries, room for the result, and the table's bucket headers. Measured
+// runs stay below it.
 inline std::uint64_t MemoryNeededFor(std::uint64_t bytes) {
-  return bytes / 2 * 5 + (std::uint64_t{32} << 20);
+  return bytes * 3 + (std::uint64_t{32} << 20);
 }
 
 }  // namespace linetools

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -91,17 +92,12 @@ std::uint64_t ParseMemorySize(const std::string& text) {
   std::uint64_t number = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, number);
-  int shift = 0;
+  // Each suffix multiplies by 1024 once more than the one before it.
+  constexpr std::string_view kSuffixes = "KMGT";
+  int shift = error == std::errc() && stop == end ? 0 : -1;
   if (error == std::errc() && stop + 1 == end) {
-    switch (*stop) {
-      case 'K': case 'k': shift = 10; break;
-      case 'M': case 'm': shift = 20; break;
-      case 'G': case 'g': shift = 30; break;
-      case 'T': case 't': shift = 40; break;
-      default: shift = -1;
-    }
-  } else if (error != std::errc() || stop != end) {
-    shift = -1;
+    const std::size_t suffix = kSuffixes.find(static_cast<char>(std::toupper(static_cast<unsigned char>(*stop))));
+    if (suffix != std::string_view::npos) shift = 10 * static_cast<int>(suffix + 1);
   }
   if (shift < 0 || number == 0 || number > (std::numeric_limits<std::uint64_t>::max() >> shift))
     throw UsageError("--memory wants a size such as 512M or 4G, not '" + text + "'");

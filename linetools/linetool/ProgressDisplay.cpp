@@ -41,16 +41,19 @@ void WriteToStandardError(const std::string& text) {
 std::string ProgressDisplay::Render(const linetools::RunProgress::Reading& reading) {
   std::string text = reading.phase ? reading.phase : "starting";
   text.resize(std::max<std::size_t>(text.size(), 20), ' ');
-  const double share = reading.total > 0
-                           ? std::min(1.0, static_cast<double>(reading.done) / static_cast<double>(reading.total))
-                           : 0.0;
+  const double share =
+      reading.total > 0
+          ? std::min(1.0, static_cast<double>(reading.done) / static_cast<double>(reading.total))
+          : 0.0;
   const int filled = static_cast<int>(share * kBarWidth);
   text += " [" + std::string(static_cast<std::size_t>(filled), '#') +
           std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
   char percent[16];
-  std::snprintf(percent, sizeof percent, "%3d%%", reading.total > 0 ? static_cast<int>(share * 100) : 0);
+  std::snprintf(percent, sizeof percent, "%3d%%",
+                reading.total > 0 ? static_cast<int>(share * 100) : 0);
   text += percent;
-  if (reading.seconds > 0) text += "  " + Rate(static_cast<double>(reading.lines) / reading.seconds) + " lines/s";
+  if (reading.seconds > 0)
+    text += "  " + Rate(static_cast<double>(reading.lines) / reading.seconds) + " lines/s";
   if (reading.total > 0 && reading.done > 0 && share < 1.0) {
     const double left = reading.seconds * (1.0 - share) / share;
     text += "  " + Duration(left) + " left";
@@ -74,6 +77,8 @@ ProgressDisplay::~ProgressDisplay() {
   WriteToStandardError("\r\033[K");
 }
 
-void ProgressDisplay::Draw() { WriteToStandardError("\r\033[K" + Render(progress_.Read())); }
+void ProgressDisplay::Draw() {
+  WriteToStandardError("\r\033[K" + Render(progress_.Read()));
+}
 
 }  // namespace linetool

@@ -16,7 +16,8 @@ constexpr int kRelease = SIGUSR1;
 
 SignalWatch::SignalWatch(linetools::StopFlag& stop) {
   sigemptyset(&watched_);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, kRelease}) sigaddset(&watched_, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, kRelease})
+    sigaddset(&watched_, signal);
   pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
   thread_ = std::thread([this, &stop] {
     for (;;) {

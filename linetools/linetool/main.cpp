@@ -46,7 +46,8 @@ std::string TemporaryFolderFor(const linetool::CommandLine& line) {
 std::vector<std::string> KeywordsOf(const linetool::CommandLine& line) {
   if (!line.keywordsFile) return line.keywords;
   const std::string& path = *line.keywordsFile;
-  const linetools::LineList list = linetools::LineList::LoadFromFile(path == "-" ? "/dev/stdin" : path);
+  const linetools::LineList list =
+      linetools::LineList::LoadFromFile(path == "-" ? "/dev/stdin" : path);
   return std::vector<std::string>(list.begin(), list.end());
 }
 
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
   linetools::RunProgress progress;
   linetools::RunSettings settings;
   settings.memoryLimit = line.memoryLimit.value_or(HalfThePhysicalMemory());
-  settings.threads = line.threads.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  settings.threads =
+      line.threads.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   settings.temporaryFolder = TemporaryFolderFor(line);
   settings.stop = &stop;
   settings.progress = &progress;

@@ -24,9 +24,11 @@ inline std::string CrowdedBuckets(std::uint32_t seed, int groups, int perGroup) 
   std::string text;
   for (int group = 0; group < groups; ++group) {
     std::string line(40, 'a');
-    for (std::size_t i = 0; i < line.size(); i += 2) line[i] = static_cast<char>('a' + random() % 26);
+    for (std::size_t i = 0; i < line.size(); i += 2)
+      line[i] = static_cast<char>('a' + random() % 26);
     for (int k = 0; k < perGroup; ++k) {
-      for (std::size_t i = 1; i < line.size(); i += 2) line[i] = static_cast<char>('a' + random() % 4);
+      for (std::size_t i = 1; i < line.size(); i += 2)
+        line[i] = static_cast<char>('a' + random() % 4);
       text += line + (k % 3 == 0 ? "\r\n" : "\n");
       if (k % 5 == 0) text += line + "\n";  // a repeat
     }
@@ -53,19 +55,26 @@ inline std::string Addresses(std::uint32_t seed, int count, int distinct) {
 
 inline std::vector<Fixture> Fixtures() {
   std::vector<Fixture> fixtures;
-  fixtures.push_back({"mixed line breaks", "a\rb\nc\r\nd\n\re\r\r\nb\n\rA", "e\r\nz\n", {"c", "Z"}});
-  fixtures.push_back({"spaces and case", " x \r\n\tx\r\nX\r\n  \r\n\r\nx\r\n Y\r\ny \r\n", "x\r\n",
-                      {"y"}});
-  fixtures.push_back({"text ends at NUL", std::string("a\r\nb\r\nb\0c\r\n", 11),
-                      std::string("b\0a\r\n", 5), {"q"}});
+  fixtures.push_back(
+      {"mixed line breaks", "a\rb\nc\r\nd\n\re\r\r\nb\n\rA", "e\r\nz\n", {"c", "Z"}});
+  fixtures.push_back(
+      {"spaces and case", " x \r\n\tx\r\nX\r\n  \r\n\r\nx\r\n Y\r\ny \r\n", "x\r\n", {"y"}});
+  fixtures.push_back({"text ends at NUL",
+                      std::string("a\r\nb\r\nb\0c\r\n", 11),
+                      std::string("b\0a\r\n", 5),
+                      {"q"}});
   // The keyword is UTF-8, as the window's keyword memo gives it on Linux.
   fixtures.push_back({"byte-order mark and high bytes",
-                      "\xEF\xBB\xBF" "a\r\na\r\n\xD6\xD0\xCE\xC4\r\n\xC4\r\n\xE4\xB8\xAD\xE6\x96\x87\r\n",
-                      "\xD6\xD0\xCE\xC4\r\n", {"\xE4\xB8\xAD"}});
+                      "\xEF\xBB\xBF"
+                      "a\r\na\r\n\xD6\xD0\xCE\xC4\r\n\xC4\r\n\xE4\xB8\xAD\xE6\x96\x87\r\n",
+                      "\xD6\xD0\xCE\xC4\r\n",
+                      {"\xE4\xB8\xAD"}});
   fixtures.push_back({"empty", "", "", {"a"}});
-  fixtures.push_back({"crowded buckets", CrowdedBuckets(7, 40, 60), CrowdedBuckets(7, 20, 60),
-                      {"abab", "zz"}});
-  fixtures.push_back({"addresses", Addresses(11, 20000, 6000), Addresses(12, 5000, 9000),
+  fixtures.push_back(
+      {"crowded buckets", CrowdedBuckets(7, 40, 60), CrowdedBuckets(7, 20, 60), {"abab", "zz"}});
+  fixtures.push_back({"addresses",
+                      Addresses(11, 20000, 6000),
+                      Addresses(12, 5000, 9000),
                       {"anna.1", "@163", "zhang", "\t"}});
   return fixtures;
 }

@@ -25,13 +25,21 @@ std::vector<std::string> LinesOf(std::string_view text) {
 
 TEST(BlockReader, BlocksHoldWholeLinesAndTogetherTheWholeText) {
   const std::string texts[] = {
-      "a\r\nb\r\nc\r\n", "a\rb\rc", "\r\n\r\n\r", "ab\r", "abc\r\ndef", "\n\n\nx",
-      "long line without a break at all", std::string("ab\r\ncd\0ef\r\n", 11), "x\r\r\n\n\r",
+      "a\r\nb\r\nc\r\n",
+      "a\rb\rc",
+      "\r\n\r\n\r",
+      "ab\r",
+      "abc\r\ndef",
+      "\n\n\nx",
+      "long line without a break at all",
+      std::string("ab\r\ncd\0ef\r\n", 11),
+      "x\r\r\n\n\r",
   };
   linetools_test::TempFolder folder;
   for (const std::string& text : texts) {
     for (const std::size_t blockSize : {1, 2, 3, 5, 64}) {
-      SCOPED_TRACE(::testing::Message() << "block " << blockSize << ", text " << ::testing::PrintToString(text));
+      SCOPED_TRACE(::testing::Message()
+                   << "block " << blockSize << ", text " << ::testing::PrintToString(text));
       linetools_test::WriteFile(folder.Path("in.txt"), text);
       const int fd = open(folder.Path("in.txt").c_str(), O_RDONLY);
       BlockReader reader(fd, "in.txt", blockSize);

@@ -155,7 +155,8 @@ TEST(CommandRunsFailures, StopRequestEndsTheRunAndLeavesNoFile) {
   settings.stop = &stop;
   {
     linetools::LineOutput output(folder.Path("out.txt"));
-    EXPECT_THROW(linetools::RunUniq(folder.Path("in.txt"), settings, output), linetools::RunStopped);
+    EXPECT_THROW(linetools::RunUniq(folder.Path("in.txt"), settings, output),
+                 linetools::RunStopped);
   }
   EXPECT_EQ(ReadFile(folder.Path("out.txt")), "old");
   EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.txt", "out.txt"}));

@@ -53,11 +53,12 @@ void LinesiftAgreementTest::sameBytes() {
       form.btnSave->click();
       const QByteArray saved = testsupport::ReadBytes(savedPath);
 
-      QStringList arguments = byKeywords
-                                  ? QStringList{"sift-words", path1, "--keywords-file", keywordsPath}
-                                  : QStringList{"sift-file", path1, path2};
+      QStringList arguments =
+          byKeywords ? QStringList{"sift-words", path1, "--keywords-file", keywordsPath}
+                     : QStringList{"sift-file", path1, path2};
       if (deduplicate) arguments << "--uniq";
-      const QList<QByteArray> outputs = window_agreement::LinetoolOutputs(arguments, scratch.path());
+      const QList<QByteArray> outputs =
+          window_agreement::LinetoolOutputs(arguments, scratch.path());
       QCOMPARE(outputs.size(), 3);
       for (const QByteArray& output : outputs) QCOMPARE(output, saved);
     }

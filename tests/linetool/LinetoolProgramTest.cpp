@@ -32,7 +32,7 @@ struct Outcome {
 
 struct Launch {
   std::vector<std::string> arguments;
-  int input = -1;  // standard input; /dev/null when -1
+  int input = -1;                                      // standard input; /dev/null when -1
   std::optional<rlim_t> fileSizeLimit = std::nullopt;  // bytes
 };
 
@@ -56,7 +56,8 @@ class LinetoolProgram : public ::testing::Test {
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       std::vector<char*> argv{const_cast<char*>(LINETOOL_PATH)};
-      for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      for (const std::string& argument : launch.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
       execv(LINETOOL_PATH, argv.data());
       _exit(127);
@@ -68,7 +69,8 @@ class LinetoolProgram : public ::testing::Test {
   Outcome Finish(pid_t child) {
     std::string err;
     char buffer[4096];
-    for (ssize_t got; (got = read(errors_, buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(errors_, buffer, sizeof buffer)) > 0;)
+      err.append(buffer, static_cast<std::size_t>(got));
     close(errors_);
     int status = 0;
     waitpid(child, &status, 0);
@@ -136,19 +138,26 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
   };
   // The output "x\r\ny\r\n" is 6 bytes, the part file "x\ny\n" 4: a limit of 5 fails the output.
   const Case cases[] = {
-      {"missing input", {{"uniq", folder_.Path("none.txt"), "-o", out}},
+      {"missing input",
+       {{"uniq", folder_.Path("none.txt"), "-o", out}},
        "Cannot open file " + folder_.Path("none.txt")},
-      {"folder as input", {{"sift-words", scratch.Path(""), "-k", "a", "-o", out}},
+      {"folder as input",
+       {{"sift-words", scratch.Path(""), "-k", "a", "-o", out}},
        "Cannot open file " + scratch.Path("")},
-      {"missing file 2", {{"sift-file", in, folder_.Path("none.txt"), "-o", out}},
+      {"missing file 2",
+       {{"sift-file", in, folder_.Path("none.txt"), "-o", out}},
        "Cannot open file " + folder_.Path("none.txt")},
-      {"missing keywords file", {{"sift-words", in, "--keywords-file", folder_.Path("k"), "-o", out}},
+      {"missing keywords file",
+       {{"sift-words", in, "--keywords-file", folder_.Path("k"), "-o", out}},
        "Cannot open file " + folder_.Path("k")},
-      {"output in a missing folder", {{"uniq", in, "-o", folder_.Path("no/out.txt")}},
+      {"output in a missing folder",
+       {{"uniq", in, "-o", folder_.Path("no/out.txt")}},
        "Cannot create file " + folder_.Path("no/out.txt")},
-      {"full device", {{"uniq", in, "-o", "/dev/full"}},
+      {"full device",
+       {{"uniq", in, "-o", "/dev/full"}},
        "Cannot write file /dev/full: No space left on device"},
-      {"file-size limit", {{"sift-words", in, "-k", "z", "-o", out, "--uniq"}, -1, 5},
+      {"file-size limit",
+       {{"sift-words", in, "-k", "z", "-o", out, "--uniq"}, -1, 5},
        "Cannot write file " + out + ": File too large"},
       {"file-size limit after parts",
        {{"uniq", in, "-o", out, "--memory", "1M", "--tmp", scratch.Path("")}, -1, 5},
@@ -177,8 +186,9 @@ TEST_F(LinetoolProgram, AnInterruptedRunRemovesItsFilesAndEndsByTheSignal) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     // A tiny memory limit sends the lines to part files at once.
-    const pid_t child = Start(Launch{
-        {"uniq", "--memory", "1M", "--tmp", scratch.Path(""), "-o", folder_.Path("out.txt")}, ends[0]});
+    const pid_t child = Start(
+        Launch{{"uniq", "--memory", "1M", "--tmp", scratch.Path(""), "-o", folder_.Path("out.txt")},
+               ends[0]});
     close(ends[0]);
     ASSERT_GT(write(ends[1], "a\nb\nc\n", 6), 0);
     // Wait until the run has made its temporary files, then interrupt it while it waits for more.

@@ -37,7 +37,8 @@ void UniqlineAgreementTest::sameBytes() {
   form.btnSave->click();
   const QByteArray saved = testsupport::ReadBytes(folder.filePath("window.txt"));
 
-  const QList<QByteArray> outputs = window_agreement::LinetoolOutputs({"uniq", input}, scratch.path());
+  const QList<QByteArray> outputs =
+      window_agreement::LinetoolOutputs({"uniq", input}, scratch.path());
   QCOMPARE(outputs.size(), 3);
   for (const QByteArray& output : outputs) QCOMPARE(output, saved);
   QVERIFY(QDir(scratch.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));

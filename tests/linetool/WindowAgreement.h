@@ -13,7 +13,9 @@
 
 namespace window_agreement {
 
-inline QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+inline QByteArray Bytes(const std::string& text) {
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 inline void AddFixtureRows() {
   QTest::addColumn<QByteArray>("file1");
@@ -28,7 +30,8 @@ inline void AddFixtureRows() {
 
 // linetool's output for `arguments` in each of its ways of running; an empty list on failure.
 inline QList<QByteArray> LinetoolOutputs(const QStringList& arguments, const QString& scratch) {
-  const QList<QStringList> ways = {{}, {"-j", "1"}, {"--memory", "1M", "-j", "2", "--tmp", scratch}};
+  const QList<QStringList> ways = {
+      {}, {"-j", "1"}, {"--memory", "1M", "-j", "2", "--tmp", scratch}};
   QList<QByteArray> outputs;
   for (const QStringList& way : ways) {
     QProcess linetool;

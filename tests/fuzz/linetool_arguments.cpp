@@ -1,0 +1,56 @@
+// linetool's argument parsing: any words either make a call that holds together or are refused
+// with a usage error; nothing else may come out of it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "FuzzCheck.h"
+
+namespace {
+
+// The input's NUL-separated pieces are the arguments.
+std::vector<std::string> Arguments(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> arguments(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      arguments.emplace_back();
+    } else {
+      arguments.back() += static_cast<char>(data[i]);
+    }
+  }
+  return arguments;
+}
+
+void CheckCall(const linetool::CommandLine& line) {
+  using linetool::Command;
+  const std::size_t inputs = line.inputs.size();
+  const bool keywords = !line.keywords.empty() || line.keywordsFile.has_value();
+  switch (line.command) {
+    case Command::Uniq:
+      FUZZ_CHECK(inputs <= 1 && !keywords && !line.deduplicate);
+      break;
+    case Command::SiftFile:
+      FUZZ_CHECK(inputs == 2 && !keywords && !(line.inputs[0] == "-" && line.inputs[1] == "-"));
+      break;
+    case Command::SiftWords:
+      FUZZ_CHECK(inputs == 1 && line.keywords.empty() == line.keywordsFile.has_value());
+      break;
+    case Command::Help:
+    case Command::Version:
+      break;
+  }
+  FUZZ_CHECK(!line.memoryLimit || *line.memoryLimit > 0);
+  FUZZ_CHECK(!line.threads || (*line.threads >= 1 && *line.threads <= 1024));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    CheckCall(linetool::ParseCommandLine(Arguments(data, size)));
+  } catch (const linetool::UsageError&) {
+  }
+  return 0;
+}
