@@ -15,8 +15,14 @@ LineFileWriter::LineFileWriter(const std::string& path) : file_(path) {
 }
 
 void LineFileWriter::WriteLine(std::string_view line) {
-  // A line larger than the buffer only grows it; the next line flushes it all the same.
   if (buffer_.size() + line.size() + kLineBreak.size() > kBufferSize) Flush();
+  // A line as large as the buffer goes straight to the file: a copy of a line of hundreds of
+  // megabytes would double what the save needs.
+  if (line.size() >= kBufferSize) {
+    file_.Write(line.data(), line.size());
+    file_.Write(kLineBreak.data(), kLineBreak.size());
+    return;
+  }
   buffer_.insert(buffer_.end(), line.begin(), line.end());
   buffer_.insert(buffer_.end(), kLineBreak.begin(), kLineBreak.end());
 }
