@@ -51,6 +51,11 @@ bool Inside(std::string_view key, const Block* block) {
 
 }  // namespace
 
+int KeyCount(int64_t total) {
+  if (total > INT_MAX) throw std::length_error("More keys than the hash table can count");
+  return static_cast<int>(total);
+}
+
 int CompareKeys(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return ClampToInt(a.size()) - ClampToInt(b.size());
   const int bytes = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));

@@ -27,6 +27,10 @@ inline uint32_t KeyPrefix(std::string_view key) {
   return prefix;
 }
 
+// The key count of a table as the int its interface gives; throws std::length_error when the
+// table holds more keys than an int can count.
+int KeyCount(int64_t total);
+
 // Unsigned bytewise order, the shorter key first when one is a prefix of the other.
 int CompareKeys(std::string_view a, std::string_view b);
 

@@ -143,7 +143,8 @@ void THashTable::UpdateTotals() {
       FTotals[static_cast<std::size_t>(bucket)] = static_cast<int32_t>(total);
     }
   }
-  FTotal = static_cast<int>(total);
+  // Past INT_MAX keys the running totals no longer hold: every walk of the table stops here.
+  FTotal = hashtable_detail::KeyCount(total);
 }
 
 int THashTable::Count() {
@@ -291,8 +292,8 @@ std::string THashTable::Statistics() {
     }
   }
   char text[160];
-  std::snprintf(text, sizeof text, "Count:%d; Buckets:%d; Max:%d; Min:%d; Spare:%d; Rehash:%d",
-                static_cast<int>(count), FBucketCount, largest, smallest, spare, FRehashCount);
+  std::snprintf(text, sizeof text, "Count:%lld; Buckets:%d; Max:%d; Min:%d; Spare:%d; Rehash:%d",
+                static_cast<long long>(count), FBucketCount, largest, smallest, spare, FRehashCount);
   return text;
 }
 

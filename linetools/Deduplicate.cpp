@@ -1,6 +1,7 @@
 // Uniqline's run over a loaded line list, and the saving of its result.
 #include "Deduplicate.h"
 
+#include "FileError.h"
 #include "LineFileWriter.h"
 
 namespace linetools {
@@ -10,6 +11,13 @@ namespace {
 // holds little more than one copy of its input.
 constexpr std::size_t kReleaseStep = std::size_t{16} << 20;
 }  // namespace
+
+void CheckLineCount(std::size_t lineCount, const std::string& path) {
+  if (lineCount <= kMaxTableLines) return;
+  throw FileError("File " + path + " has more than " + std::to_string(kMaxTableLines) +
+                      " lines, more than a run can take",
+                  path);
+}
 
 void DeduplicateLines(LineList& lines, THashTable& table, const LineObserver& beforeLine) {
   const std::size_t count = lines.Count();

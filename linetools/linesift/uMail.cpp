@@ -67,9 +67,17 @@ void TForm1::RunWhileBusy(const std::function<void()>& Run) {
     Run();
   } catch (...) {
     SetBusy(false);
+    DropPartialResults();
     throw;
   }
   SetBusy(false);
+}
+
+void TForm1::DropPartialResults() {
+  FResults->Clear();
+  // Freed first: after running out of memory, the new table must not need the old one's room.
+  FHashTable.reset();
+  FHashTable = std::make_unique<THashTableBig>(16);
 }
 
 linetools::LineObserver TForm1::ProgressOver(std::size_t Count) {
@@ -109,6 +117,7 @@ void TForm1::btnGo1Click(QObject*) {
 void TForm1::AddFile2ToTable(const std::string& Path) {
   ProgressBar->setValue(0);
   linetools::LineList lines = linetools::LineList::LoadFromFile(Path);
+  linetools::CheckLineCount(lines.Count(), Path);
   linetools::AddTrimmedLines(lines, *FHashTable, ProgressOver(lines.Count()));
 }
 
@@ -146,6 +155,8 @@ std::vector<std::string> TForm1::KeywordsAsDisplayed() const {
 
 void TForm1::BitBtn1Click(QObject*) {
   RunWhileBusy([this] {
+    // The result holds at most the lines of file 1, which its table must be able to count.
+    linetools::CheckLineCount(FResults->Count(), platform::ToFilePath(edtFile1->text()));
     ProgressBar->setValue(0);
     linetools::DeduplicateResults(*FResults, *FHashTable, ProgressOver(FResults->Count()));
   });

@@ -63,7 +63,10 @@ class TForm1 : public platform::Form {
   void BindEvents();
   void SetBusy(bool Value);
   // Runs a filter or the de-duplication in the busy state, left also when the run fails.
+  // A failed run leaves neither a partial table nor a partial result that a save would take for
+  // a whole one: both are dropped, and their memory goes back.
   void RunWhileBusy(const std::function<void()>& Run);
+  void DropPartialResults();
   // Serves the event loop and advances the bar before each of Count lines.
   linetools::LineObserver ProgressOver(std::size_t Count);
   void AddFile2ToTable(const std::string& Path);

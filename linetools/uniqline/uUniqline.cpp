@@ -63,14 +63,22 @@ void TForm1::btnGoClick(QObject*) {
     if (linetools::FileExists(path)) DeduplicateFile(path);
   } catch (...) {
     SetBusy(false);
+    DropTable();
     throw;
   }
   SetBusy(false);
   platform::ShowMessage(QStringLiteral("OK"));
 }
 
+void TForm1::DropTable() {
+  // Freed first: after running out of memory, the new table must not need the old one's room.
+  FHashTable.reset();
+  FHashTable = std::make_unique<THashTableBig>(16);
+}
+
 void TForm1::DeduplicateFile(const std::string& Path) {
   linetools::LineList lines = linetools::LineList::LoadFromFile(Path);
+  linetools::CheckLineCount(lines.Count(), Path);
   ProgressBar->setValue(0);
   linetools::ProgressRule progress(lines.Count());
   platform::Application& app = platform::Application::Instance();

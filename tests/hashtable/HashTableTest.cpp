@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -258,6 +261,13 @@ TEST(HashTable, AnUnsortedTableStaysUnsortedThroughARehash) {
   table.SetUnsorted(false);
   const std::vector<std::string> keys = AllKeys(table);
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "k"), 3);
+}
+
+TEST(HashTable, KeyCountStopsPastWhatAnIntHolds) {
+  EXPECT_EQ(hashtable_detail::KeyCount(0), 0);
+  EXPECT_EQ(hashtable_detail::KeyCount(INT_MAX), INT_MAX);
+  for (const int64_t total : {int64_t{INT_MAX} + 1, int64_t{UINT32_MAX} + 1})
+    EXPECT_THROW(hashtable_detail::KeyCount(total), std::length_error) << total;
 }
 
 TEST(HashTable, ResizeBelowOneIsAnAssertionFailureThatChangesNothing) {

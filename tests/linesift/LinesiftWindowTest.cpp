@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <memory>
@@ -22,12 +23,14 @@
 #include "Memo.h"
 #include "Panel.h"
 #include "ReadOnlyEdit.h"
+#include "ResourceLimit.h"
 #include "TestApplication.h"
 #include "uMail.h"
 
 using platform::MessageButton;
 using platform::MessageIcon;
 using testsupport::ReadBytes;
+using testsupport::ResourceLimit;
 using testsupport::SavedForm;
 using testsupport::SocketFile;
 using testsupport::ValuesOf;
@@ -60,7 +63,9 @@ class LinesiftWindowTest : public QObject {
   void saveBeforeAnyRun();
   void overwrite_data();
   void overwrite();
+  void saveFailure_data();
   void saveFailure();
+  void outOfMemory();
   void dialogs();
   void closeDuringRun();
   void versionResource_data();
@@ -446,21 +451,26 @@ void LinesiftWindowTest::busyDuringEveryRun() {
 void LinesiftWindowTest::unreadableFile_data() {
   QTest::addColumn<QString>("run");
   QTest::addColumn<bool>("file1Unreadable");
-  QTest::newRow("by file, file 1") << "filter by file" << true;
-  QTest::newRow("by file, file 2") << "filter by file" << false;
-  QTest::newRow("by keywords, file 1") << "filter by keywords" << true;
+  QTest::addColumn<bool>("readFails");  // else the open fails
+  QTest::newRow("by file, file 1") << "filter by file" << true << false;
+  QTest::newRow("by file, file 2") << "filter by file" << false << false;
+  QTest::newRow("by keywords, file 1") << "filter by keywords" << true << false;
+  QTest::newRow("by file, file 2 read fails") << "filter by file" << false << true;
+  QTest::newRow("by keywords, file 1 read fails") << "filter by keywords" << true << true;
 }
 
 void LinesiftWindowTest::unreadableFile() {
   QFETCH(QString, run);
   QFETCH(bool, file1Unreadable);
+  QFETCH(bool, readFails);
   // A finished run first, so the result holds something the failed run must empty.
   const QString path1 = Fixture("file1.txt", "a\r\nb\r\n");
   Open1(path1);
   Open2(Fixture("file2.txt", "c\r\n"));
   form_->btnGo1->click();
-  const QString unreadable = folder_->filePath("unreadable.txt");
-  SocketFile socket(unreadable);
+  // Reading this process's memory from address 0 fails after an open that anyone may make.
+  const QString unreadable = readFails ? "/proc/self/mem" : folder_->filePath("unreadable.txt");
+  SocketFile socket(folder_->filePath("unreadable.txt"));
   QVERIFY(socket.Bound());
   if (file1Unreadable)
     Open1(unreadable);
@@ -471,7 +481,8 @@ void LinesiftWindowTest::unreadableFile() {
   Press(run);
   QCOMPARE(User().Boxes().size(), boxesBefore + 1);
   const platform::MessageBoxRequest& box = User().Boxes().back();
-  QCOMPARE(box.text, "Cannot open file " + unreadable + ".");
+  QCOMPARE(box.text, readFails ? "Cannot read file /proc/self/mem: Input/output error."
+                               : "Cannot open file " + unreadable + ".");
   QCOMPARE(box.title, app_->Application().Title());
   QCOMPARE(box.icon, MessageIcon::Error);
   QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
@@ -525,18 +536,83 @@ void LinesiftWindowTest::overwrite() {
   }
 }
 
+void LinesiftWindowTest::saveFailure_data() {
+  QTest::addColumn<QString>("where");
+  // Each fails for root too.
+  QTest::newRow("below a file, no folder") << "below a file";
+  QTest::newRow("folder of a file system that takes no files") << "/proc";
+  QTest::newRow("disk full at the file-size limit") << "size limit";
+  QTest::newRow("device that is always full") << "/dev/full";
+}
+
 void LinesiftWindowTest::saveFailure() {
+  QFETCH(QString, where);
   const QString path1 = Fixture("file1.txt", "a\r\n");
+  const QString existingPath = Fixture("out.txt", "keep me\r\n");
   Open1(path1);
   form_->mem1->clear();
   form_->btnGo2->click();
-  // A path below a file: no folder to create it in, whoever runs the test.
-  const QString outputPath = path1 + "/out.txt";
-  SaveTo(outputPath);
 
-  QCOMPARE(User().BoxTexts(), (QStringList{"OK!", "Cannot create file " + outputPath + "."}));
+  QString outputPath = path1 + "/out.txt";
+  QString message = "Cannot create file " + outputPath + ".";
+  std::unique_ptr<ResourceLimit> limit;
+  if (where == "/proc") {
+    outputPath = "/proc/out.txt";
+    message = "Cannot create file " + outputPath + ".";
+  } else if (where == "size limit") {
+    outputPath = existingPath;
+    message = "Cannot write file " + outputPath + ": File too large.";
+    limit = std::make_unique<ResourceLimit>(RLIMIT_FSIZE, 2);
+    QVERIFY(limit->Set());
+  } else if (where == "/dev/full") {
+    outputPath = "/dev/full";
+    message = "Cannot write file /dev/full: No space left on device.";
+  }
+  SaveTo(outputPath);  // an existing target is confirmed by the fake user's default answer
+  limit.reset();
+
+  QCOMPARE(User().Boxes().back().text, message);
   QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
+  QCOMPARE(ReadBytes(path1), QByteArray("a\r\n"));
+  QCOMPARE(ReadBytes(existingPath), QByteArray("keep me\r\n"));
+  // No temporary file left beside the target.
+  QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+           (QStringList{"file1.txt", "out.txt"}));
+  QCOMPARE(SixButtonsEnabled(), QList<bool>(6, true));
   // The result is still there for a save that can succeed.
+  QCOMPARE(SavedResult(), QByteArray("a\r\n"));
+}
+
+void LinesiftWindowTest::outOfMemory() {
+  if (testsupport::kAddressSanitizer) QSKIP("the address sanitizer maps its own memory past the limit");
+  // A finished run first: its result must not pass for the failed run's.
+  Open1(Fixture("file1.txt", "a\r\nb\r\n"));
+  Open2(Fixture("file2.txt", "c\r\n"));
+  form_->btnGo1->click();
+  // Loading a file asks for its whole size at once; this sparse one is far more than the limit
+  // below leaves.
+  const QString hugePath = folder_->filePath("huge.txt");
+  {
+    QFile huge(hugePath);
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    if (!huge.resize(qint64{64} << 30)) QSKIP("this file system keeps no sparse file of 64 GB");
+  }
+  Open2(hugePath);
+  const qsizetype boxesBefore = User().Boxes().size();
+  {
+    const ResourceLimit limit(RLIMIT_AS, ResourceLimit::AddressSpaceInUse() + (rlim_t{512} << 20));
+    QVERIFY(limit.Set());
+    form_->btnGo1->click();
+  }
+  QCOMPARE(User().BoxTexts().mid(boxesBefore),
+           QStringList{"Cannot read file " + hugePath + ": Cannot allocate memory."});
+  QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
+  QCOMPARE(SixButtonsEnabled(), QList<bool>(6, true));
+  QCOMPARE(SavedResult(), QByteArray());
+
+  // The window goes on.
+  Open2(Fixture("file2.txt", "b\r\n"));
+  form_->btnGo1->click();
   QCOMPARE(SavedResult(), QByteArray("a\r\n"));
 }
 

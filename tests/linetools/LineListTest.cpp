@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -220,6 +222,20 @@ TEST(LineListLoad, ReadErrorNamesTheFileAndTheCause) {
     FAIL() << "read /proc/self/mem";
   } catch (const FileError& error) {
     EXPECT_STREQ(error.what(), "Cannot read file /proc/self/mem: Input/output error");
+  }
+}
+
+// Files whose size tells nothing of what a read gives: proc files say 0 bytes and hold more, sysfs
+// files say a page and hold less, as a file that grew or shrank between open and read would.
+TEST(LineListLoad, ReadsWhatIsThereWhateverTheSizeSays) {
+  for (const char* path : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) continue;  // not every kernel or container has both
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    struct stat info;
+    ASSERT_EQ(stat(path, &info), 0);
+    ASSERT_NE(static_cast<std::size_t>(info.st_size), text.size()) << path;
+    EXPECT_EQ(Collect(LineList::LoadFromFile(path)), SplitByModel(text)) << path;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <memory>
@@ -15,12 +16,14 @@
 #include "GlyphButton.h"
 #include "HashTable.h"
 #include "ReadOnlyEdit.h"
+#include "ResourceLimit.h"
 #include "TestApplication.h"
 #include "uUniqline.h"
 
 using platform::MessageButton;
 using platform::MessageIcon;
 using testsupport::ReadBytes;
+using testsupport::ResourceLimit;
 using testsupport::SavedForm;
 using testsupport::SocketFile;
 using testsupport::ValuesOf;
@@ -47,7 +50,9 @@ class UniqlineWindowTest : public QObject {
   void cancelledSaveDialog();
   void unreadableInput_data();
   void unreadableInput();
+  void saveFailure_data();
   void saveFailure();
+  void outOfMemory();
   void dialogs();
   void closeDuringRun();
 
@@ -307,13 +312,19 @@ void UniqlineWindowTest::unreadableInput_data() {
   QTest::addColumn<QString>("kind");
   QTest::newRow("socket") << "socket";
   QTest::newRow("no read permission") << "permission";
+  QTest::newRow("read fails after open") << "read error";
 }
 
 void UniqlineWindowTest::unreadableInput() {
   QFETCH(QString, kind);
-  const QString path = folder_->filePath("unreadable.txt");
+  QString path = folder_->filePath("unreadable.txt");
+  QString message = "Cannot open file " + path + ".";
   std::unique_ptr<SocketFile> socket;
-  if (kind == "socket") {
+  if (kind == "read error") {
+    // Opens for anyone; reading this process's memory from address 0 fails.
+    path = "/proc/self/mem";
+    message = "Cannot read file /proc/self/mem: Input/output error.";
+  } else if (kind == "socket") {
     socket = std::make_unique<SocketFile>(path);
     QVERIFY(socket->Bound());
   } else {
@@ -326,7 +337,7 @@ void UniqlineWindowTest::unreadableInput() {
 
   QCOMPARE(User().Boxes().size(), 1u);
   const platform::MessageBoxRequest& box = User().Boxes().front();
-  QCOMPARE(box.text, "Cannot open file " + path + ".");
+  QCOMPARE(box.text, message);
   QCOMPARE(box.title, app_->Application().Title());
   QCOMPARE(box.icon, MessageIcon::Error);
   QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
@@ -335,17 +346,81 @@ void UniqlineWindowTest::unreadableInput() {
   QVERIFY(form_->btnSave->isEnabled());
 }
 
+void UniqlineWindowTest::saveFailure_data() {
+  QTest::addColumn<QString>("where");
+  // Each fails for root too.
+  QTest::newRow("below a file, no folder") << "below a file";
+  QTest::newRow("folder of a file system that takes no files") << "/proc";
+  QTest::newRow("disk full at the file-size limit") << "size limit";
+  QTest::newRow("device that is always full") << "/dev/full";
+}
+
 void UniqlineWindowTest::saveFailure() {
-  const QString inputPath = Fixture("in.txt", "a\r\n");
+  QFETCH(QString, where);
+  const QString inputPath = Fixture("in.txt", "a\r\nb\r\n");
+  const QString existingPath = Fixture("out.txt", "keep me\r\n");
   Open(inputPath);
   Run();
-  // A path below a file: no folder to create it in, whoever runs the test.
-  const QString outputPath = inputPath + "/out.txt";
-  SaveTo(outputPath);
 
-  QCOMPARE(User().BoxTexts(), (QStringList{"OK", "Cannot create file " + outputPath + "."}));
+  QString outputPath = inputPath + "/out.txt";
+  QString message = "Cannot create file " + outputPath + ".";
+  std::unique_ptr<ResourceLimit> limit;
+  if (where == "/proc") {
+    outputPath = "/proc/out.txt";
+    message = "Cannot create file " + outputPath + ".";
+  } else if (where == "size limit") {
+    outputPath = existingPath;
+    message = "Cannot write file " + outputPath + ": File too large.";
+    limit = std::make_unique<ResourceLimit>(RLIMIT_FSIZE, 4);
+    QVERIFY(limit->Set());
+  } else if (where == "/dev/full") {
+    outputPath = "/dev/full";
+    message = "Cannot write file /dev/full: No space left on device.";
+  }
+  SaveTo(outputPath);  // an existing target is confirmed by the fake user's default answer
+  limit.reset();
+
+  QCOMPARE(User().Boxes().back().text, message);
   QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
-  QCOMPARE(ReadBytes(inputPath), QByteArray("a\r\n"));
+  QCOMPARE(ReadBytes(inputPath), QByteArray("a\r\nb\r\n"));
+  QCOMPARE(ReadBytes(existingPath), QByteArray("keep me\r\n"));
+  // No temporary file left beside the target.
+  QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+           (QStringList{"in.txt", "out.txt"}));
+  QVERIFY(form_->btnOpen1->isEnabled() && form_->btnGo->isEnabled() && form_->btnSave->isEnabled());
+  // The table is still there for a save that can succeed.
+  const QString againPath = folder_->filePath("again.txt");
+  SaveTo(againPath);
+  QCOMPARE(ReadBytes(againPath), SavedForm({"a", "b"}));
+}
+
+void UniqlineWindowTest::outOfMemory() {
+  if (testsupport::kAddressSanitizer) QSKIP("the address sanitizer maps its own memory past the limit");
+  // Loading a file asks for its whole size at once; this sparse one is far more than the limit
+  // below leaves.
+  const QString hugePath = folder_->filePath("huge.txt");
+  {
+    QFile huge(hugePath);
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    if (!huge.resize(qint64{64} << 30)) QSKIP("this file system keeps no sparse file of 64 GB");
+  }
+  Open(hugePath);
+  {
+    const ResourceLimit limit(RLIMIT_AS, ResourceLimit::AddressSpaceInUse() + (rlim_t{512} << 20));
+    QVERIFY(limit.Set());
+    Run();
+  }
+  QCOMPARE(User().BoxTexts(), QStringList{"Cannot read file " + hugePath + ": Cannot allocate memory."});
+  QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
+  QVERIFY(form_->btnOpen1->isEnabled() && form_->btnGo->isEnabled() && form_->btnSave->isEnabled());
+
+  // The window goes on.
+  Open(Fixture("in.txt", "b\r\na\r\nb\r\n"));
+  Run();
+  const QString outputPath = folder_->filePath("out.txt");
+  SaveTo(outputPath);
+  QCOMPARE(ReadBytes(outputPath), SavedForm({"a", "b"}));
+  QCOMPARE(User().BoxTexts().mid(1), (QStringList{"OK", "OK!"}));
 }
 
 void UniqlineWindowTest::dialogs() {
