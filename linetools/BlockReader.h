@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LineList.h"
 #include "StopFlag.h"
 
 namespace linetools {
@@ -37,5 +38,18 @@ class BlockReader {
   std::size_t end_ = 0;
   bool over_ = false;
 };
+
+// Calls visit(line) for each line of a block, split as a line list splits its text, without
+// copying the block; returns the number of lines.
+template <typename Visit>
+std::size_t ForEachLineIn(std::string_view block, Visit&& visit) {
+  std::size_t count = 0;
+  const LineList::Iterator end;
+  for (LineList::Iterator line(block.data(), block.data() + block.size()); line != end; ++line) {
+    visit(*line);
+    ++count;
+  }
+  return count;
+}
 
 }  // namespace linetools

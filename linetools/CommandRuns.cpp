@@ -21,23 +21,15 @@ namespace linetools {
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{4} << 20;
-constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
 constexpr int kPartsForUnknownSize = 64;
 
-// Hands each block of whole lines of `input` to `handle` as a line list.
+// Hands each block of whole lines of `input` to `handle`, which returns how many lines it held.
 template <typename Handle>
 void ForEachBlock(const InputFile& input, const RunSettings& settings, Handle&& handle) {
-  // A small file needs no large buffer: the block grows when a line is longer than it.
-  const std::size_t blockSize =
-      input.Regular() ? std::clamp<std::uint64_t>(input.Size() + 1, kSmallestBlock, kBlockSize)
-                      : kBlockSize;
-  BlockReader reader(input.Descriptor(), input.Name(), blockSize, settings.stop);
+  BlockReader reader(input.Descriptor(), input.Name(), input.BlockSize(), settings.stop);
   for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
-    LineList lines = LineList::FromText(block);
-    const std::size_t count = lines.Count();
-    handle(lines);
-    settings.Advance(block.size(), count);
+    const std::size_t lines = handle(block);
+    settings.Advance(block.size(), lines);
     settings.CheckStop();
   }
 }
@@ -86,11 +78,11 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
     partCount = std::max(partCount, kPartsForUnknownSize);
   PartFiles parts2(folder, "file2", partCount);
   settings.BeginPhase("splitting file 2", input2.Size());
-  ForEachBlock(input2, settings, [&](const LineList& lines) {
-    for (const std::string_view line : lines) {
+  ForEachBlock(input2, settings, [&](std::string_view block) {
+    return ForEachLineIn(block, [&](std::string_view line) {
       const std::string_view trimmed = TrimBytes(line);
       if (!trimmed.empty()) parts2.Add(trimmed);
-    }
+    });
   });
   parts2.Finish();
 
@@ -98,13 +90,13 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
   std::optional<PartFiles> order;
   if (!deduplicate) order.emplace(folder, "order", 1);
   settings.BeginPhase("splitting file 1", input1.Size());
-  ForEachBlock(input1, settings, [&](const LineList& lines) {
-    for (const std::string_view line : lines) {
+  ForEachBlock(input1, settings, [&](std::string_view block) {
+    return ForEachLineIn(block, [&](std::string_view line) {
       const std::string_view trimmed = TrimBytes(line);
-      if (trimmed.empty()) continue;
+      if (trimmed.empty()) return;
       parts1.Add(trimmed);
       if (order) order->AddTo(0, trimmed);
-    }
+    });
   });
   parts1.Finish();
   if (order) order->Finish();
@@ -172,15 +164,15 @@ void RunUniq(const std::string& input, const RunSettings& settings, LineOutput& 
   const InputFile file(input);
   if (!InputFile::IsStandardInput(input) && file.Regular() && settings.forcedParts == 0 &&
       MemoryNeededFor(file.Size()) <= settings.memoryLimit) {
-    LineList lines = LineList::LoadFromFile(input);
-    WriteDistinctLines(lines, settings, output);
+    WriteDistinctLinesOfFile(input, settings, output);
     return;
   }
   DistinctKeys keys(settings, file.Size());
   settings.BeginPhase("reading", file.Size());
-  ForEachBlock(file, settings, [&](const LineList& lines) {
-    for (const std::string_view line : lines)
+  ForEachBlock(file, settings, [&](std::string_view block) {
+    return ForEachLineIn(block, [&](std::string_view line) {
       if (!line.empty()) keys.Add(line);
+    });
   });
   keys.Write(output);
 }
@@ -208,7 +200,9 @@ void RunSiftWords(const std::string& file1, std::vector<std::string> keywords, b
   if (deduplicate) distinct.emplace(settings, input.Size());
   ResultList results;
   settings.BeginPhase("filtering", input.Size());
-  ForEachBlock(input, settings, [&](LineList& lines) {
+  ForEachBlock(input, settings, [&](std::string_view block) {
+    LineList lines = LineList::FromText(block);
+    const std::size_t count = lines.Count();
     KeepLinesWithoutKeywords(lines, keywordSet, results, {});
     for (const std::string_view line : results) {
       if (distinct) {
@@ -218,6 +212,7 @@ void RunSiftWords(const std::string& file1, std::vector<std::string> keywords, b
       }
     }
     results.Clear();
+    return count;
   });
   if (distinct) distinct->Write(output);
 }

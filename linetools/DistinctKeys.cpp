@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "BlockReader.h"
 #include "Deduplicate.h"
 #include "Filter.h"
+#include "InputFile.h"
 #include "TextOps.h"
 #include "WorkerGroup.h"
 
@@ -25,9 +27,13 @@ struct Trimmed {
   std::string_view operator()(std::string_view line) const { return TrimBytes(line); }
 };
 
-void WriteKeys(THashTable& table, LineOutput& output) {
+// Hands a worker's keys to the output when its turn comes, then empties its table.
+void WriteInTurn(THashTable& table, int turn, WorkerGroup& group, LineOutput& output) {
+  group.WaitForTurn(turn);
   const int count = table.Count();
   for (int i = 0; i < count; ++i) output.WriteLine(table.Keys(i));
+  group.FinishTurn();
+  table.Clear();
 }
 
 LineObserver Watching(const RunSettings& settings, const WorkerGroup* group = nullptr) {
@@ -57,9 +63,7 @@ void WriteDistinctOnWorkers(const List& list, int workers, KeyOf keyOf, const Ru
       const std::string_view key = keyOf(line);
       if (!key.empty() && PartOfKey(key, workers) == worker) table.Add(key, nullptr);
     }
-    group.WaitForTurn(worker);
-    WriteKeys(table, output);
-    group.FinishTurn();
+    WriteInTurn(table, worker, group, output);
   });
 }
 
@@ -87,17 +91,27 @@ int PartsFor(std::uint64_t bytes, const RunSettings& settings) {
   return static_cast<int>(std::clamp<std::uint64_t>(parts, 1, kMostParts));
 }
 
-void WriteDistinctLines(LineList& lines, const RunSettings& settings, LineOutput& output) {
-  settings.BeginPhase("de-duplicating", lines.Count());
-  const int workers = WorkersFor(lines.Count(), settings);
-  if (workers == 1) {
+void WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settings,
+                              LineOutput& output) {
+  const InputFile input(path);
+  settings.BeginPhase("de-duplicating", input.Size());
+  // A rough line count, only to leave a small file to one worker.
+  const int workers = WorkersFor(static_cast<std::size_t>(input.Size() / 16), settings);
+  WorkerGroup group;
+  group.Run(workers, [&](int worker) {
+    const InputFile own(path);
+    BlockReader reader(own.Descriptor(), own.Name(), own.BlockSize(), settings.stop);
     THashTableBig table(16);
-    DeduplicateLines(lines, table, Watching(settings));
-    WriteKeys(table, output);
-  } else {
-    WriteDistinctOnWorkers(lines, workers, Unchanged(), settings, output);
-  }
-  lines = LineList();
+    for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+      const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
+        if (!line.empty() && PartOfKey(line, workers) == worker) table.Add(line, nullptr);
+      });
+      settings.CheckStop();
+      group.ThrowIfGivenUp();
+      if (worker == 0) settings.Advance(block.size(), lines);
+    }
+    WriteInTurn(table, worker, group, output);
+  });
 }
 
 void WriteDistinctResults(ResultList& results, const RunSettings& settings, LineOutput& output) {
@@ -129,10 +143,7 @@ void WriteDistinctParts(PartFiles& parts, const RunSettings& settings, LineOutpu
         parts.Remove(part);
         DeduplicateLines(lines, table, Watching(settings, &group));
       }
-      group.WaitForTurn(part);
-      WriteKeys(table, output);
-      group.FinishTurn();
-      table.Clear();
+      WriteInTurn(table, part, group, output);
     }
   });
 }

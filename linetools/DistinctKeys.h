@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "BucketParts.h"
@@ -16,8 +17,10 @@
 
 namespace linetools {
 
-// Uniqline's run: the non-empty lines, each once. Consumes the list.
-void WriteDistinctLines(LineList& lines, const RunSettings& settings, LineOutput& output);
+// Uniqline's run over a regular file: the non-empty lines, each once. Each worker reads the file
+// for itself in blocks, so the file is never held whole.
+void WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settings,
+                              LineOutput& output);
 
 // The result de-duplication: the non-empty trimmed lines, each once. Consumes the list.
 void WriteDistinctResults(ResultList& results, const RunSettings& settings, LineOutput& output);

@@ -1,5 +1,6 @@
 #include "InputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -33,6 +34,14 @@ InputFile::InputFile(const std::string& path) {
     const off_t position = lseek(fd_, 0, SEEK_CUR);
     size_ = static_cast<std::uint64_t>(info.st_size - (position > 0 ? position : 0));
   }
+}
+
+std::size_t InputFile::BlockSize() const {
+  constexpr std::size_t kLargest = std::size_t{4} << 20;
+  constexpr std::size_t kSmallest = std::size_t{64} << 10;
+  return regular_
+             ? static_cast<std::size_t>(std::clamp<std::uint64_t>(size_ + 1, kSmallest, kLargest))
+             : kLargest;
 }
 
 InputFile::~InputFile() {

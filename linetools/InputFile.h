@@ -3,6 +3,7 @@
 // for a writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,8 @@ class InputFile {
   bool Regular() const { return regular_; }
   // The size of a regular file; 0 otherwise.
   std::uint64_t Size() const { return size_; }
+  // The block size to read it in: a small file needs no large buffer.
+  std::size_t BlockSize() const;
 
  private:
   int fd_ = -1;

@@ -103,6 +103,7 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::Write(const char* data, std::size_t size) {
   if (fd_ < 0) FailWrite(EBADF);
+  const std::size_t total = size;
   while (size > 0) {
     const ssize_t written = write(fd_, data, size);
     if (written < 0) {
@@ -111,6 +112,13 @@ void ReplacingFile::Write(const char* data, std::size_t size) {
     }
     data += written;
     size -= static_cast<std::size_t>(written);
+  }
+  // Start writing a replacement out to disk now, so that the sync before the rename finds little
+  // left to do. Only a hint: its failures show up at that sync.
+  if (!tempPath_.empty()) {
+    sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(total),
+                    SYNC_FILE_RANGE_WRITE);
+    written_ += total;
   }
 }
 

@@ -31,6 +31,7 @@ class ReplacingFile {
   std::string targetPath_;  // the file it names, symbolic links followed
   std::string tempPath_;    // empty when writing in place
   int fd_ = -1;
+  std::size_t written_ = 0;
   bool committed_ = false;
 };
 
