@@ -15,6 +15,10 @@ namespace linetools {
 // serve their event loop and advance their progress bar here.
 using LineObserver = std::function<void(std::size_t index, std::size_t count)>;
 
+// Called a few milliseconds apart during work that does not go line by line (walking the table's
+// keys), so that a window can serve its events there too.
+using Pause = std::function<void()>;
+
 // The table counts its keys in an int: a file with more lines than that could give it more keys.
 inline constexpr std::size_t kMaxTableLines = INT_MAX;
 

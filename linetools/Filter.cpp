@@ -1,6 +1,7 @@
 // Linesift's runs over loaded line lists and its result.
 #include "Filter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,9 @@ class ReleaseBehind {
   const char* releasedUpTo_ = nullptr;
 };
 
+// Keys read from the table between two pauses: a few milliseconds' worth.
+constexpr int kKeysPerPause = 1 << 14;
+
 // The table's keys as a small bit set that tells most absent keys without a lookup in the table,
 // whose memory is far larger than the caches: a key whose two bits are not both set is absent.
 // Both bits lie in one word, so a test costs one read, mostly from cache.
@@ -37,7 +41,7 @@ class KeyFilter {
  public:
   // With `build` false, a filter that passes every key: building reads every key of the table,
   // which only pays when about as many lines are looked up.
-  KeyFilter(THashTable& table, bool build) {
+  KeyFilter(THashTable& table, bool build, const Pause& pause) {
     if (!build) {
       words_.assign(1, ~std::uint64_t{0});
       mask_ = 0;
@@ -46,11 +50,17 @@ class KeyFilter {
     const int count = table.Count();
     std::size_t words = 1;
     while (words * 64 < std::size_t(count) * kBitsPerKey) words *= 2;
-    words_.assign(words, 0);
+    // Tens of megabytes for a large table: their first touches are zeroed in pieces too.
+    words_.reserve(words);
+    while (words_.size() < words) {
+      words_.resize(std::min(words, words_.size() + kKeysPerPause * kBitsPerKey / 64 * 16));
+      if (pause) pause();
+    }
     mask_ = words - 1;
     for (int i = 0; i < count; ++i) {
       const std::uint64_t hash = Hash(table.Keys(i));
       words_[Word(hash)] |= Bits(hash);
+      if (pause && i % kKeysPerPause == kKeysPerPause - 1) pause();
     }
   }
 
@@ -111,7 +121,12 @@ void AddTrimmedLines(LineList& file2, THashTable& table, const LineObserver& bef
 
 void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
                          const LineObserver& beforeLine) {
-  const KeyFilter filter(table, file1.Count() >= static_cast<std::size_t>(table.Count()) / 2);
+  KeepLinesNotInTable(file1, table, results, beforeLine, nullptr);
+}
+
+void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
+                         const LineObserver& beforeLine, const Pause& pause) {
+  const KeyFilter filter(table, file1.Count() >= static_cast<std::size_t>(table.Count()) / 2, pause);
   // Lines pass three stages some lines apart, so that the memory each stage reads has arrived
   // when it runs: hash the line and fetch its filter word; test the filter and announce a key
   // that passes to the table; look it up. One line at a time would wait on every miss in turn.
@@ -170,6 +185,11 @@ void KeepLinesWithoutKeywords(LineList& file1, const KeywordSet& keywords, Resul
 }
 
 void DeduplicateResults(ResultList& results, THashTable& table, const LineObserver& beforeLine) {
+  DeduplicateResults(results, table, beforeLine, nullptr);
+}
+
+void DeduplicateResults(ResultList& results, THashTable& table, const LineObserver& beforeLine,
+                        const Pause& pause) {
   table.Clear();
   const std::size_t count = results.Count();
   std::size_t index = 0;
@@ -181,7 +201,10 @@ void DeduplicateResults(ResultList& results, THashTable& table, const LineObserv
   }
   results.Clear();
   const int keys = table.Count();
-  for (int i = 0; i < keys; ++i) results.Append(table.Keys(i));
+  for (int i = 0; i < keys; ++i) {
+    results.Append(table.Keys(i));
+    if (pause && i % kKeysPerPause == kKeysPerPause - 1) pause();
+  }
 }
 
 void DropBlankKeywords(std::vector<std::string>& keywords) {

@@ -21,6 +21,9 @@ void AddTrimmedLines(LineList& file2, THashTable& table, const LineObserver& bef
 // line of file 1 that the table does not hold.
 void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
                          const LineObserver& beforeLine);
+// The same, pausing while it reads the table's keys before the first line.
+void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
+                         const LineObserver& beforeLine, const Pause& pause);
 
 // Appends every non-empty trimmed, lower-cased line of file 1 in which no keyword occurs (all of
 // them when the set is empty).
@@ -30,6 +33,9 @@ void KeepLinesWithoutKeywords(LineList& file1, const KeywordSet& keywords, Resul
 // Clears the table, adds every non-empty trimmed result line to it, then replaces the results by
 // Keys[0] to Keys[Count - 1].
 void DeduplicateResults(ResultList& results, THashTable& table, const LineObserver& beforeLine);
+// The same, pausing while it reads the keys back into the results.
+void DeduplicateResults(ResultList& results, THashTable& table, const LineObserver& beforeLine,
+                        const Pause& pause);
 
 // Deletes, walking from the last entry to the first, every entry that is empty after trimming;
 // the others stay as they are.

@@ -27,6 +27,9 @@ using hashtable_detail::PageMemory;
 // A pipe or device tells nothing of its size; its buffer starts here and doubles.
 constexpr std::size_t kStreamBufferStart = std::size_t{1} << 16;
 
+// A load with pauses reads and counts this much between them: a few milliseconds of work.
+constexpr std::size_t kPauseStep = std::size_t{4} << 20;
+
 FileError CannotRead(const std::string& path, int error) {
   return FileError("Cannot read file " + path + ": " + std::strerror(error), path);
 }
@@ -51,8 +54,10 @@ void Grow(PageMemory& buffer, std::size_t used) {
 }
 
 // Reads until end of file. A regular file's buffer has one byte more than its size, so the
-// read that finds the end is not mistaken for a full buffer and the file is read in one go.
-std::size_t ReadAll(int fd, PageMemory& buffer, const std::string& path) {
+// read that finds the end is not mistaken for a full buffer and the file is read in one go
+// (in pieces with pauses between them, when there are pauses).
+std::size_t ReadAll(int fd, PageMemory& buffer, const std::string& path,
+                    const std::function<void()>& pause) {
   std::size_t used = 0;
   for (;;) {
     if (used == buffer.Size()) {
@@ -62,13 +67,15 @@ std::size_t ReadAll(int fd, PageMemory& buffer, const std::string& path) {
         throw CannotRead(path, ENOMEM);
       }
     }
-    const ssize_t got = read(fd, buffer.Data() + used, buffer.Size() - used);
+    const std::size_t room = buffer.Size() - used;
+    const ssize_t got = read(fd, buffer.Data() + used, pause ? std::min(room, kPauseStep) : room);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw CannotRead(path, errno);
     }
     if (got == 0) return used;
     used += static_cast<std::size_t>(got);
+    if (pause) pause();
   }
 }
 
@@ -143,11 +150,36 @@ std::size_t CountBreaks(const char* text, std::size_t size) {
 
 #endif
 
-std::size_t CountLines(const char* text, std::size_t size) {
+std::size_t CountLines(const char* text, std::size_t size, const std::function<void()>& pause) {
   if (size == 0) return 0;
+  std::size_t breaks = 0;
+  if (!pause) {
+    breaks = CountBreaks(text, size);
+  } else {
+    for (std::size_t begin = 0; begin < size;) {
+      std::size_t end = std::min(begin + kPauseStep, size);
+      // A CR LF split between two pieces would count twice: as a lone CR, then as an LF.
+      while (end < size && text[end - 1] == '\r') ++end;
+      breaks += CountBreaks(text + begin, end - begin);
+      begin = end;
+      pause();
+    }
+  }
   const char last = text[size - 1];
   const bool openLastLine = last != '\r' && last != '\n';
-  return CountBreaks(text, size) + (openLastLine ? 1 : 0);
+  return breaks + (openLastLine ? 1 : 0);
+}
+
+// Where the text ends: at its first NUL byte, or at `size`.
+std::size_t TextSize(const char* text, std::size_t size, const std::function<void()>& pause) {
+  for (std::size_t begin = 0; begin < size;) {
+    const std::size_t piece = pause ? std::min(kPauseStep, size - begin) : size;
+    const void* nul = std::memchr(text + begin, '\0', piece);
+    if (nul) return static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    begin += piece;
+    if (pause) pause();
+  }
+  return size;
 }
 
 std::size_t PageSize() {
@@ -176,6 +208,10 @@ void LineList::Iterator::Advance() {
 }
 
 LineList LineList::LoadFromFile(const std::string& path) {
+  return LoadFromFile(path, nullptr);
+}
+
+LineList LineList::LoadFromFile(const std::string& path, const std::function<void()>& pause) {
   int fd;
   // Without O_NONBLOCK, opening a named pipe nobody writes to would wait for ever; once open,
   // reads block as usual, and such a pipe reads as empty.
@@ -198,9 +234,9 @@ LineList LineList::LoadFromFile(const std::string& path) {
       throw CannotRead(path, ENOMEM);
     }
   }
-  const std::size_t size = ReadAll(fd, buffer, path);
+  const std::size_t size = ReadAll(fd, buffer, path, pause);
   LineList list;
-  list.Adopt(std::move(buffer), size);
+  list.Adopt(std::move(buffer), size, pause);
   return list;
 }
 
@@ -212,12 +248,12 @@ LineList LineList::FromText(std::string_view text) {
   return list;
 }
 
-void LineList::Adopt(hashtable_detail::PageMemory buffer, std::size_t size) {
+void LineList::Adopt(hashtable_detail::PageMemory buffer, std::size_t size,
+                     const std::function<void()>& pause) {
   buffer_ = std::move(buffer);
   text_ = buffer_.Data();
-  const void* nul = size > 0 ? std::memchr(text_, '\0', size) : nullptr;
-  size_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text_) : size;
-  count_ = CountLines(text_, size_);
+  size_ = TextSize(text_, size, pause);
+  count_ = CountLines(text_, size_, pause);
   released_ = 0;
 }
 

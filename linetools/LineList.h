@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ class LineList {
   LineList() = default;
   // Reads the whole file with one read; throws FileError "Cannot open file <path>".
   static LineList LoadFromFile(const std::string& path);
+  // The same, reading and counting in pieces of a few megabytes with a call to `pause` after
+  // each, so that a window can serve its events while a large file loads.
+  static LineList LoadFromFile(const std::string& path, const std::function<void()>& pause);
   // Copies the text; for lists built in memory.
   static LineList FromText(std::string_view text);
 
@@ -64,7 +68,8 @@ class LineList {
   void ReleaseBefore(std::string_view line);
 
  private:
-  void Adopt(hashtable_detail::PageMemory buffer, std::size_t size);
+  void Adopt(hashtable_detail::PageMemory buffer, std::size_t size,
+             const std::function<void()>& pause = nullptr);
 
   hashtable_detail::PageMemory buffer_;
   const char* text_ = nullptr;

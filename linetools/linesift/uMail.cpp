@@ -88,6 +88,11 @@ linetools::LineObserver TForm1::ProgressOver(std::size_t Count) {
   };
 }
 
+linetools::Pause TForm1::ServeEvents() {
+  // Pauses come milliseconds apart: each serves the events that came meanwhile.
+  return [] { platform::Application::Instance().ProcessMessagesNow(); };
+}
+
 void TForm1::btnOpen1Click(QObject*) {
   if (!OpenDialog1.Execute()) return;
   edtFile1->setText(OpenDialog1.FileName());
@@ -116,15 +121,16 @@ void TForm1::btnGo1Click(QObject*) {
 // Each phase holds its file only while it runs, so the filter never has both in memory.
 void TForm1::AddFile2ToTable(const std::string& Path) {
   ProgressBar->setValue(0);
-  linetools::LineList lines = linetools::LineList::LoadFromFile(Path);
+  linetools::LineList lines = linetools::LineList::LoadFromFile(Path, ServeEvents());
   linetools::CheckLineCount(lines.Count(), Path);
   linetools::AddTrimmedLines(lines, *FHashTable, ProgressOver(lines.Count()));
 }
 
 void TForm1::KeepFile1LinesNotInTable(const std::string& Path) {
   ProgressBar->setValue(0);
-  linetools::LineList lines = linetools::LineList::LoadFromFile(Path);
-  linetools::KeepLinesNotInTable(lines, *FHashTable, *FResults, ProgressOver(lines.Count()));
+  linetools::LineList lines = linetools::LineList::LoadFromFile(Path, ServeEvents());
+  linetools::KeepLinesNotInTable(lines, *FHashTable, *FResults, ProgressOver(lines.Count()),
+                                 ServeEvents());
 }
 
 void TForm1::btnGo2Click(QObject*) {
@@ -142,7 +148,7 @@ void TForm1::KeepFile1LinesWithoutKeywords(const std::string& Path) {
   linetools::DropBlankKeywords(keywords);
   const linetools::KeywordSet keywordSet(keywords);
   ProgressBar->setValue(0);
-  linetools::LineList lines = linetools::LineList::LoadFromFile(Path);
+  linetools::LineList lines = linetools::LineList::LoadFromFile(Path, ServeEvents());
   linetools::KeepLinesWithoutKeywords(lines, keywordSet, *FResults, ProgressOver(lines.Count()));
 }
 
@@ -158,7 +164,8 @@ void TForm1::BitBtn1Click(QObject*) {
     // The result holds at most the lines of file 1, which its table must be able to count.
     linetools::CheckLineCount(FResults->Count(), platform::ToFilePath(edtFile1->text()));
     ProgressBar->setValue(0);
-    linetools::DeduplicateResults(*FResults, *FHashTable, ProgressOver(FResults->Count()));
+    linetools::DeduplicateResults(*FResults, *FHashTable, ProgressOver(FResults->Count()),
+                                  ServeEvents());
   });
   platform::ShowMessage(QStringLiteral("OK!"));
 }

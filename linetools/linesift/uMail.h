@@ -69,6 +69,8 @@ class TForm1 : public platform::Form {
   void DropPartialResults();
   // Serves the event loop and advances the bar before each of Count lines.
   linetools::LineObserver ProgressOver(std::size_t Count);
+  // Serves the event loop in the pauses of work that does not go line by line.
+  static linetools::Pause ServeEvents();
   void AddFile2ToTable(const std::string& Path);
   void KeepFile1LinesNotInTable(const std::string& Path);
   void KeepFile1LinesWithoutKeywords(const std::string& Path);

@@ -77,11 +77,13 @@ void TForm1::DropTable() {
 }
 
 void TForm1::DeduplicateFile(const std::string& Path) {
-  linetools::LineList lines = linetools::LineList::LoadFromFile(Path);
+  platform::Application& app = platform::Application::Instance();
+  // The pauses of a load are milliseconds apart: each serves the events that came meanwhile.
+  linetools::LineList lines =
+      linetools::LineList::LoadFromFile(Path, [&app] { app.ProcessMessagesNow(); });
   linetools::CheckLineCount(lines.Count(), Path);
   ProgressBar->setValue(0);
   linetools::ProgressRule progress(lines.Count());
-  platform::Application& app = platform::Application::Instance();
   linetools::DeduplicateLines(lines, *FHashTable, [&](std::size_t index, std::size_t) {
     app.ProcessMessages();
     const int percent = progress.PercentAt(index);

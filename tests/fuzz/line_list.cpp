@@ -64,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const ScratchFile file;
   file.Write(text);
   CheckLines(LineList::LoadFromFile(file.Path()), expected);
+  CheckLines(LineList::LoadFromFile(file.Path(), [] {}), expected);
   return 0;
 }

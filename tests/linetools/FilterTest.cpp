@@ -225,5 +225,34 @@ TEST_F(LinesiftRun, LargeInputsSurviveTheReleaseOfTheirPages) {
   EXPECT_EQ(FilterByKeywords(file1, {"7c"}), withoutKeyword);
 }
 
+// The pauses a window serves its events in change nothing: the same results, with pauses made
+// while the table's keys are read.
+TEST_F(LinesiftRun, PausesWhileReadingTheTableChangeNothing) {
+  std::string file1, file2;
+  for (int i = 0; i < 50000; ++i) {
+    file1 += "key " + std::to_string(i % 45000) + "\r\n";
+    if (i % 2 == 0) file2 += "key " + std::to_string(i) + "\n";
+  }
+  const Lines unpaused = FilterByFile(file1, file2);
+  DeduplicateResults(results_, *table_, nullptr);
+  const Lines unpausedKeys = Read(results_);
+
+  int pauses = 0;
+  const Pause pause = [&pauses] { ++pauses; };
+  table_->Clear();
+  results_.Clear();
+  LineList lines = LineList::FromText(file2);
+  AddTrimmedLines(lines, *table_, nullptr);
+  lines = LineList::FromText(file1);
+  KeepLinesNotInTable(lines, *table_, results_, nullptr, pause);
+  EXPECT_EQ(Read(results_), unpaused);
+  EXPECT_GT(pauses, 0);
+
+  pauses = 0;
+  DeduplicateResults(results_, *table_, nullptr, pause);
+  EXPECT_EQ(Read(results_), unpausedKeys);
+  EXPECT_GT(pauses, 0);
+}
+
 }  // namespace
 }  // namespace linetools

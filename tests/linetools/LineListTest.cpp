@@ -171,6 +171,25 @@ TEST(LineListLoad, ReadsAPipeLongerThanItsFirstBuffer) {
   EXPECT_EQ(Collect(list), SplitByModel(text));
 }
 
+// A load with pauses reads and counts in pieces of a few megabytes: a CR LF or two CRs at every
+// megabyte boundary, and a NUL late in the file, split into the same lines as one read.
+TEST(LineListLoad, PausesBetweenPiecesChangeNothing) {
+  std::string text(13u << 20, 'a');
+  for (std::size_t mb = 1; mb < 13; ++mb) {
+    text[(mb << 20) - 1] = '\r';
+    text[mb << 20] = mb / 4 % 2 ? '\n' : '\r';
+  }
+  text[(12u << 20) + 5] = '\0';
+  TempFolder folder;
+  const std::string path = folder.Path("big.txt");
+  WriteFile(path, text);
+  int pauses = 0;
+  const LineList list = LineList::LoadFromFile(path, [&pauses] { ++pauses; });
+  EXPECT_GT(pauses, 3);
+  EXPECT_EQ(list.Count(), SplitByModel(text).size());
+  EXPECT_EQ(Collect(list), SplitByModel(text));
+}
+
 TEST(LineListLoad, ANamedPipeNobodyWritesToReadsAsEmpty) {
   TempFolder folder;
   const std::string path = folder.Path("pipe");
