@@ -149,7 +149,10 @@ void WriteDistinctParts(PartFiles& parts, const RunSettings& settings, LineOutpu
 }
 
 DistinctKeys::DistinctKeys(const RunSettings& settings, std::uint64_t expectedBytes)
-    : settings_(settings), expectedBytes_(expectedBytes), spillAt_(KeysThatFit(settings)) {}
+    : settings_(settings), expectedBytes_(expectedBytes), spillAt_(KeysThatFit(settings)) {
+  // Keys known not to fit go to their parts from the first.
+  if (expectedBytes_ > spillAt_) spillAt_ = 0;
+}
 
 void DistinctKeys::Spill() {
   folder_.emplace(settings_.temporaryFolder);
