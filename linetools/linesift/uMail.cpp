@@ -160,9 +160,10 @@ std::vector<std::string> TForm1::KeywordsAsDisplayed() const {
 }
 
 void TForm1::BitBtn1Click(QObject*) {
+  // The result holds at most the lines of file 1, which the table must be able to count. Checked
+  // before the run, so that a result too large for it stays there to be saved as it is.
+  linetools::CheckLineCount(FResults->Count(), platform::ToFilePath(edtFile1->text()));
   RunWhileBusy([this] {
-    // The result holds at most the lines of file 1, which its table must be able to count.
-    linetools::CheckLineCount(FResults->Count(), platform::ToFilePath(edtFile1->text()));
     ProgressBar->setValue(0);
     linetools::DeduplicateResults(*FResults, *FHashTable, ProgressOver(FResults->Count()),
                                   ServeEvents());
