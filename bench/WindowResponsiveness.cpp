@@ -107,9 +107,12 @@ class WaitRecorder : public QObject {
 
  private:
   void Record(const TimedEvent& event) {
-    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto ms = [](Clock::duration d) {
+      return std::chrono::duration<double, std::milli>(d).count();
+    };
     std::lock_guard<std::mutex> lock(mutex_);
-    waits_.push_back({event.WhatKind(), ms(event.Posted() - started_), ms(Clock::now() - event.Posted())});
+    waits_.push_back(
+        {event.WhatKind(), ms(event.Posted() - started_), ms(Clock::now() - event.Posted())});
   }
 
   QWidget& window_;
@@ -124,7 +127,8 @@ class Poster {
   Poster(QWidget& window, std::chrono::milliseconds interval)
       : thread_([this, &window, interval] {
           for (int n = 0; !stop_; ++n) {
-            QCoreApplication::postEvent(&window, new TimedEvent(n % 2 ? Kind::Minimise : Kind::Repaint, Clock::now()));
+            QCoreApplication::postEvent(
+                &window, new TimedEvent(n % 2 ? Kind::Minimise : Kind::Repaint, Clock::now()));
             std::this_thread::sleep_for(interval);
           }
         }) {}
@@ -140,7 +144,8 @@ class Poster {
 
 double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  const auto index =
+      static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
   return values[index];
 }
 
@@ -155,9 +160,11 @@ void Report(const char* run, double seconds, const std::vector<Wait>& waits) {
       if (!worst || wait.waitedMs > worst->waitedMs) worst = &wait;
     }
     if (waited.empty()) continue;
-    std::printf("  %-8s %5zu events  median %6.2f ms  p99 %6.2f ms  max %7.2f ms (posted %.0f ms into the run)\n",
-                kind == Kind::Repaint ? "repaint" : "minimise", waited.size(), Percentile(waited, 0.5),
-                Percentile(waited, 0.99), worst->waitedMs, worst->postedAtMs);
+    std::printf(
+        "  %-8s %5zu events  median %6.2f ms  p99 %6.2f ms  max %7.2f ms (posted %.0f ms into the "
+        "run)\n",
+        kind == Kind::Repaint ? "repaint" : "minimise", waited.size(), Percentile(waited, 0.5),
+        Percentile(waited, 0.99), worst->waitedMs, worst->postedAtMs);
   }
 }
 
@@ -182,7 +189,8 @@ int main(int argc, char** argv) {
   application.ProcessMessagesNow();
 
   // Runs one button's work with the poster going, then serves what is left of its events.
-  const auto measure = [&](const char* run, const std::function<void()>& press, const QString& expected) {
+  const auto measure = [&](const char* run, const std::function<void()>& press,
+                           const QString& expected) {
     recorder.Start();
     const Clock::time_point start = Clock::now();
     {
@@ -202,14 +210,19 @@ int main(int argc, char** argv) {
 
 #ifdef RESPONSIVENESS_OF_LINESIFT
   form.edtFile2->setText(path);
-  measure("filter by file", [&] { form.btnGo1->click(); }, "OK!");
+  measure(
+      "filter by file", [&] { form.btnGo1->click(); }, "OK!");
   form.mem1->setPlainText("example\nmail");
-  measure("filter by keywords", [&] { form.btnGo2->click(); }, "OK!");
-  measure("de-duplicate", [&] { form.BitBtn1->click(); }, "OK!");
+  measure(
+      "filter by keywords", [&] { form.btnGo2->click(); }, "OK!");
+  measure(
+      "de-duplicate", [&] { form.BitBtn1->click(); }, "OK!");
 #else
-  measure("de-duplicate", [&] { form.btnGo->click(); }, "OK");
+  measure(
+      "de-duplicate", [&] { form.btnGo->click(); }, "OK");
   // Now the run starts by emptying a full table.
-  measure("de-duplicate again", [&] { form.btnGo->click(); }, "OK");
+  measure(
+      "de-duplicate again", [&] { form.btnGo->click(); }, "OK");
 #endif
   return 0;
 }

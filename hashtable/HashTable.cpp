@@ -293,7 +293,8 @@ std::string THashTable::Statistics() {
   }
   char text[160];
   std::snprintf(text, sizeof text, "Count:%lld; Buckets:%d; Max:%d; Min:%d; Spare:%d; Rehash:%d",
-                static_cast<long long>(count), FBucketCount, largest, smallest, spare, FRehashCount);
+                static_cast<long long>(count), FBucketCount, largest, smallest, spare,
+                FRehashCount);
   return text;
 }
 

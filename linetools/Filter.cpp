@@ -126,7 +126,8 @@ void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results
 
 void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
                          const LineObserver& beforeLine, const Pause& pause) {
-  const KeyFilter filter(table, file1.Count() >= static_cast<std::size_t>(table.Count()) / 2, pause);
+  const KeyFilter filter(table, file1.Count() >= static_cast<std::size_t>(table.Count()) / 2,
+                         pause);
   // Lines pass three stages some lines apart, so that the memory each stage reads has arrived
   // when it runs: hash the line and fetch its filter word; test the filter and announce a key
   // that passes to the table; look it up. One line at a time would wait on every miss in turn.

@@ -128,7 +128,9 @@ class Sequence {
       // Already grouped by bucket, so sorting by bytes within each group is enough.
       for (auto first = keys.begin(); first != keys.end();) {
         const int bucket = table_.HashOf(*first);
-        auto last = std::find_if(first, keys.end(), [&](const std::string& key) { return table_.HashOf(key) != bucket; });
+        auto last = std::find_if(first, keys.end(), [&](const std::string& key) {
+          return table_.HashOf(key) != bucket;
+        });
         std::sort(first, last);
         first = last;
       }

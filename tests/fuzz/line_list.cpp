@@ -23,7 +23,8 @@ using linetools::LineList;
 class ScratchFile {
  public:
   ScratchFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-line-list.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fuzz-line-list.XXXXXX").string();
     const int fd = mkstemp(pattern.data());
     FUZZ_CHECK(fd >= 0);
     close(fd);

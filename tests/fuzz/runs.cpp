@@ -122,7 +122,8 @@ ResultList FilterByKeywords(const std::string& text1, const std::vector<std::str
   ResultList results;
   LineList lines = LineList::FromText(text1);
   Calls calls(lines.Count());
-  linetools::KeepLinesWithoutKeywords(lines, linetools::KeywordSet(keywords), results, calls.Observer());
+  linetools::KeepLinesWithoutKeywords(lines, linetools::KeywordSet(keywords), results,
+                                      calls.Observer());
   FUZZ_CHECK(calls.AllMade());
   FUZZ_CHECK(LinesOf(results) == expected);
   return results;

@@ -47,11 +47,13 @@ class HashTableModel {
   // their keys in the order they came, which this model does not follow: compare those per bucket.
   std::vector<std::string> Keys() const {
     std::vector<std::pair<int, const std::string*>> byBucket;
-    for (const auto& entry : entries_) byBucket.emplace_back(table_.HashOf(entry.first), &entry.first);
+    for (const auto& entry : entries_)
+      byBucket.emplace_back(table_.HashOf(entry.first), &entry.first);
     std::stable_sort(byBucket.begin(), byBucket.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> keys;
-    for (const auto& [bucket, key] : byBucket) keys.insert(keys.end(), entries_.at(*key).count, *key);
+    for (const auto& [bucket, key] : byBucket)
+      keys.insert(keys.end(), entries_.at(*key).count, *key);
     return keys;
   }
 

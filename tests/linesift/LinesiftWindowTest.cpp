@@ -584,7 +584,8 @@ void LinesiftWindowTest::saveFailure() {
 }
 
 void LinesiftWindowTest::outOfMemory() {
-  if (testsupport::kAddressSanitizer) QSKIP("the address sanitizer maps its own memory past the limit");
+  if (testsupport::kAddressSanitizer)
+    QSKIP("the address sanitizer maps its own memory past the limit");
   // A finished run first: its result must not pass for the failed run's.
   Open1(Fixture("file1.txt", "a\r\nb\r\n"));
   Open2(Fixture("file2.txt", "c\r\n"));

@@ -395,7 +395,8 @@ void UniqlineWindowTest::saveFailure() {
 }
 
 void UniqlineWindowTest::outOfMemory() {
-  if (testsupport::kAddressSanitizer) QSKIP("the address sanitizer maps its own memory past the limit");
+  if (testsupport::kAddressSanitizer)
+    QSKIP("the address sanitizer maps its own memory past the limit");
   // Loading a file asks for its whole size at once; this sparse one is far more than the limit
   // below leaves.
   const QString hugePath = folder_->filePath("huge.txt");
@@ -410,7 +411,8 @@ void UniqlineWindowTest::outOfMemory() {
     QVERIFY(limit.Set());
     Run();
   }
-  QCOMPARE(User().BoxTexts(), QStringList{"Cannot read file " + hugePath + ": Cannot allocate memory."});
+  QCOMPARE(User().BoxTexts(),
+           QStringList{"Cannot read file " + hugePath + ": Cannot allocate memory."});
   QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
   QVERIFY(form_->btnOpen1->isEnabled() && form_->btnGo->isEnabled() && form_->btnSave->isEnabled());
 
