@@ -1,6 +1,7 @@
 #include "BlockReader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <poll.h>
@@ -31,28 +32,41 @@ std::size_t WholeLinesEnd(const char* text, std::size_t size) {
 }  // namespace
 
 BlockReader::BlockReader(int fd, std::string name, std::size_t blockSize, const StopFlag* stop)
-    : fd_(fd), name_(std::move(name)), stop_(stop), buffer_(blockSize) {}
+    : fd_(fd), name_(std::move(name)), stop_(stop) {
+  Reserve(blockSize);
+}
+
+void BlockReader::Reserve(std::size_t capacity) {
+  constexpr std::size_t kGroup = 16;
+  auto storage = std::make_unique_for_overwrite<char[]>(capacity + 2 * kGroup);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.get());
+  char* data = storage.get() + ((kGroup - address % kGroup) % kGroup);
+  if (end_ > 0) std::memcpy(data, data_, end_);
+  storage_ = std::move(storage);
+  data_ = data;
+  capacity_ = capacity;
+}
 
 std::string_view BlockReader::Next() {
   // Keep what followed the last block at the front.
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(data_, data_ + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
   for (;;) {
     if (over_) {
       begin_ = end_;
-      return std::string_view(buffer_.data(), end_);
+      return std::string_view(data_, end_);
     }
-    const std::size_t whole = WholeLinesEnd(buffer_.data(), end_);
+    const std::size_t whole = WholeLinesEnd(data_, end_);
     // A block is handed out once it is full, or when a pipe has nothing more for now, so that
     // lines written slowly are handled as they come.
-    if (whole > 0 && (end_ == buffer_.size() || !Readable())) {
+    if (whole > 0 && (end_ == capacity_ || !Readable())) {
       begin_ = whole;
-      return std::string_view(buffer_.data(), whole);
+      return std::string_view(data_, whole);
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    if (end_ == capacity_) Reserve(capacity_ * 2);
     if (!Fill() && end_ == 0) return {};
   }
 }
@@ -68,7 +82,7 @@ bool BlockReader::Fill() {
     pollfd wait{fd_, POLLIN, 0};
     const int ready = poll(&wait, 1, kStopCheckMilliseconds);
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-    const ssize_t got = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t got = read(fd_, data_ + end_, capacity_ - end_);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       throw FileError("Cannot read file " + name_ + ": " + std::strerror(errno), name_);
@@ -77,9 +91,9 @@ bool BlockReader::Fill() {
       over_ = true;
       return false;
     }
-    const void* nul = std::memchr(buffer_.data() + end_, '\0', static_cast<std::size_t>(got));
+    const void* nul = std::memchr(data_ + end_, '\0', static_cast<std::size_t>(got));
     if (nul != nullptr) {
-      end_ = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.data());
+      end_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_);
       over_ = true;
       return false;
     }

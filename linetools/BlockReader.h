@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "LineList.h"
 #include "StopFlag.h"
@@ -27,20 +27,26 @@ class BlockReader {
  private:
   // Reads more after the bytes held; false at the end of the text.
   bool Fill();
+  // Room for `capacity` bytes, the bytes held kept.
+  void Reserve(std::size_t capacity);
   // True when a read would not wait (a regular file always).
   bool Readable() const;
 
   int fd_;
   std::string name_;
   const StopFlag* stop_;
-  std::vector<char> buffer_;
+  // The line splitter reads whole aligned 16-byte groups, so a block starts on such a boundary
+  // and has slack after it: `data_` points into `storage_` accordingly.
+  std::unique_ptr<char[]> storage_;
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
   std::size_t begin_ = 0;  // the bytes after the block last handed out
   std::size_t end_ = 0;
   bool over_ = false;
 };
 
-// Calls visit(line) for each line of a block, split as a line list splits its text, without
-// copying the block; returns the number of lines.
+// Calls visit(line) for each line of a block from a BlockReader, split as a line list splits its
+// text, without copying the block; returns the number of lines.
 template <typename Visit>
 std::size_t ForEachLineIn(std::string_view block, Visit&& visit) {
   std::size_t count = 0;
