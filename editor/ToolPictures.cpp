@@ -168,31 +168,4 @@ QList<QPixmap> HighlightedToolPictures(const QList<QPixmap>& normal) {
   return highlighted;
 }
 
-QIcon PagewellIcon() {
-  QIcon icon;
-  for (const int size : {16, 32, 48}) {
-    QPixmap pixmap = Blank(size);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 32.0, size / 32.0);
-    // A page with a folded corner, a blue heading bar, text lines and a pen across it.
-    painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.2));
-    painter.setBrush(Qt::white);
-    painter.drawPolygon(QPolygonF(
-        {QPointF(5, 2), QPointF(21, 2), QPointF(27, 8), QPointF(27, 30), QPointF(5, 30)}));
-    painter.setBrush(QColor(0xD8, 0xD8, 0xD8));
-    painter.drawPolygon(QPolygonF({QPointF(21, 2), QPointF(21, 8), QPointF(27, 8)}));
-    painter.fillRect(QRectF(8, 10, 16, 4), kBlue);
-    painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1.5));
-    for (int line = 0; line < 4; ++line)
-      painter.drawLine(QPointF(8, 18 + line * 3), QPointF(22 - line % 2 * 5, 18 + line * 3));
-    painter.setPen(QPen(QColor(0xC0, 0x40, 0x10), 3, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(14, 27), QPointF(29, 12));
-    painter.setPen(QPen(kInk, 1.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(12.5, 28.5), QPointF(14, 27));
-    icon.addPixmap(pixmap);
-  }
-  return icon;
-}
-
 }  // namespace pagewell

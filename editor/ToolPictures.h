@@ -2,7 +2,6 @@
 // actions index them, a greyed and a highlighted set of the same, and the window icon.
 #pragma once
 
-#include <QIcon>
 #include <QList>
 #include <QPixmap>
 
@@ -30,6 +29,5 @@ QList<QPixmap> GreyedToolPictures(const QList<QPixmap>& normal);
 // Brighter colours, shown under the mouse.
 QList<QPixmap> HighlightedToolPictures(const QList<QPixmap>& normal);
 
-QIcon PagewellIcon();
 
 }  // namespace pagewell

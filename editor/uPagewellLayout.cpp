@@ -55,7 +55,6 @@ QWidget* NewPanel(QWidget* window, const QString& name) {
 
 void TfrmPagewell::CreateControls() {
   setWindowTitle(QStringLiteral("Pagewell v1.0 -- www.corvane.example"));
-  setWindowIcon(pagewell::PagewellIcon());
   // Unlike the line tools' windows, this one is sizeable: a normal frame.
   setWindowFlags(Qt::Window);
   resize(862, 466);

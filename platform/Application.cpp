@@ -122,8 +122,6 @@ void Application::ShowException(const std::exception_ptr& error) noexcept {
 
 int Application::Run(QWidget& mainWindow) {
   mainWindow_ = &mainWindow;
-  // The program's own icon, when it set one, is the one its menu entry shows too.
-  if (!QApplication::windowIcon().isNull()) mainWindow.setWindowIcon(QApplication::windowIcon());
   mainWindow.show();
   return QApplication::exec();
 }

@@ -34,8 +34,8 @@ class Application {
   const QString& Title() const { return title_; }
   void SetTitle(const QString& title) { title_ = title; }
 
-  // The icon of every window of the program, the main window's included whatever icon its form
-  // set (a resource path; SVG needs Qt's SVG plugin).
+  // The icon of every window of the program (a resource path; SVG needs Qt's SVG plugin). The
+  // forms set none of their own, so the windows show what the menu entry shows.
   void SetIcon(const QString& path);
   // The installed desktop entry's name without ".desktop": the desktop matches the program's
   // windows to its menu entry and icon through it.

@@ -70,23 +70,6 @@ void DrawDisk(QPainter& p) {
   p.drawRect(8, 2, 2, 3);
 }
 
-void DrawIcon(QPainter& p, int size) {
-  const qreal unit = size / 16.0;
-  p.scale(unit, unit);
-  p.setPen(QPen(QColor(0x40, 0x40, 0x40), 0));
-  p.setBrush(Qt::white);
-  p.drawRect(QRectF(1.5, 0.5, 11, 15));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x20, 0x40, 0xC0));
-  for (int y : {3, 5, 7}) p.drawRect(QRectF(3.5, y, 7, 1));
-  p.setPen(QPen(QColor(0x00, 0x50, 0x50), 0));
-  p.setBrush(QColor(0x00, 0xA0, 0xA0));
-  p.drawPolygon(QPolygonF({{5, 9}, {16, 9}, {12, 13}, {9, 13}}));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xC0, 0x00, 0x00));
-  p.drawRect(QRectF(9.5, 14, 2, 2));
-}
-
 }  // namespace
 
 QPixmap OpenGlyph() {
@@ -103,12 +86,4 @@ QPixmap FilterByKeywordsGlyph() {
 
 QPixmap SaveGlyph() {
   return platform::TwoImageGlyph(platform::DrawnImage(kGlyphSize, DrawDisk));
-}
-
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48})
-    icon.addPixmap(
-        QPixmap::fromImage(platform::DrawnImage(size, [size](QPainter& p) { DrawIcon(p, size); })));
-  return icon;
 }

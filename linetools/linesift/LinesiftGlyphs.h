@@ -1,11 +1,9 @@
-// Linesift's pictures, drawn here: the five glyph buttons' two-image glyphs and the program icon.
+// Linesift's pictures, drawn here: the five glyph buttons' two-image glyphs.
 #pragma once
 
-#include <QIcon>
 #include <QPixmap>
 
 QPixmap OpenGlyph();
 QPixmap FilterByFileGlyph();
 QPixmap FilterByKeywordsGlyph();
 QPixmap SaveGlyph();
-QIcon ProgramIcon();

@@ -16,7 +16,6 @@
 
 void TForm1::CreateControls() {
   setWindowTitle(QStringLiteral("Linesift"));
-  setWindowIcon(ProgramIcon());
   SetFixedClientSize(604, 307);
 
   Panel1 = new platform::Panel(this);

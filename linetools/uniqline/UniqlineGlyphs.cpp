@@ -45,21 +45,6 @@ void DrawDisk(QPainter& p) {
   p.drawRect(8, 2, 2, 3);
 }
 
-void DrawPage(QPainter& p, int size) {
-  const qreal unit = size / 16.0;
-  p.scale(unit, unit);
-  p.setPen(QPen(QColor(0x40, 0x40, 0x40), 0));
-  p.setBrush(Qt::white);
-  p.drawRect(QRectF(2.5, 0.5, 11, 15));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x20, 0x40, 0xC0));
-  for (int y : {3, 6, 9, 12}) p.drawRect(QRectF(4, y, y == 9 ? 5 : 8, 1));
-  p.setBrush(QColor(0x00, 0x80, 0x80));
-  p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
-  p.setBrush(Qt::white);
-  p.drawRect(QRectF(10, 11.5, 4, 1));
-}
-
 }  // namespace
 
 QPixmap OpenGlyph() {
@@ -72,12 +57,4 @@ QPixmap GoGlyph() {
 
 QPixmap SaveGlyph() {
   return platform::TwoImageGlyph(platform::DrawnImage(kGlyphSize, DrawDisk));
-}
-
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48})
-    icon.addPixmap(
-        QPixmap::fromImage(platform::DrawnImage(size, [size](QPainter& p) { DrawPage(p, size); })));
-  return icon;
 }

@@ -12,7 +12,6 @@
 
 void TForm1::CreateControls() {
   setWindowTitle(QStringLiteral("Uniqline"));
-  setWindowIcon(ProgramIcon());
   SetFixedClientSize(604, 139);
 
   Panel1 = new platform::Panel(this);

@@ -253,7 +253,8 @@ void PagewellStartupTest::actions() {
 
 void PagewellStartupTest::captionsAndPictures() {
   QVERIFY(window_->windowTitle().startsWith("Pagewell v1.0 -- "));
-  QVERIFY(!window_->windowIcon().isNull());
+  // No icon of the window's own: it shows the program's, the one its menu entry shows too.
+  QVERIFY(!window_->testAttribute(Qt::WA_SetWindowIcon));
   QCOMPARE(window_->TabSet1->count(), 3);
   QCOMPARE(window_->TabSet1->tabText(0), QString("编辑"));
   QCOMPARE(window_->TabSet1->tabText(1), QString("源文件"));
