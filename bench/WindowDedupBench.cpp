@@ -15,28 +15,14 @@
 
 #include "Application.h"
 #include "Deduplicate.h"
+#include "DefaultAnswers.h"
 #include "FileDialog.h"
 #include "GlyphButton.h"
 #include "ProgressRule.h"
 #include "ReadOnlyEdit.h"
-#include "UserPrompts.h"
 #include "uUniqline.h"
 
 namespace {
-
-// Presses the default button of every box, so the completion message does not wait.
-class DefaultAnswers : public platform::UserPrompts {
- public:
-  platform::MessageButton ShowMessageBox(const platform::MessageBoxRequest& request) override {
-    shown_ = request.text;
-    return request.defaultButton;
-  }
-  std::optional<QString> AskFileName(const platform::FileDialogRequest&) override { return {}; }
-  const QString& LastShown() const { return shown_; }
-
- private:
-  QString shown_;
-};
 
 struct Timing {
   double wall;

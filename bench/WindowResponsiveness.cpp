@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "Application.h"
+#include "DefaultAnswers.h"
 #include "FileDialog.h"
 #include "GlyphButton.h"
 #include "ReadOnlyEdit.h"
-#include "UserPrompts.h"
 #ifdef RESPONSIVENESS_OF_LINESIFT
 #include "Memo.h"
 #include "uMail.h"
@@ -38,20 +38,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Presses the default button of every box, so the completion message does not wait.
-class DefaultAnswers : public platform::UserPrompts {
- public:
-  platform::MessageButton ShowMessageBox(const platform::MessageBoxRequest& request) override {
-    shown_ = request.text;
-    return request.defaultButton;
-  }
-  std::optional<QString> AskFileName(const platform::FileDialogRequest&) override { return {}; }
-  const QString& LastShown() const { return shown_; }
-
- private:
-  QString shown_;
-};
 
 enum class Kind { Repaint, Minimise };
 
