@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "BucketParts.h"
-#include "LineList.h"
 #include "LineOutput.h"
 #include "ResultList.h"
 #include "RunSettings.h"
