@@ -7,7 +7,6 @@ int main(int argc, char** argv) {
   pagewell::PrepareWebEngine(false);
   platform::Application application(argc, argv);
   application.SetTitle(QStringLiteral("Pagewell"));
-  application.SetIcon(QStringLiteral(":/icons/example.corvane.pagewell.svg"));
   application.SetDesktopEntry(QStringLiteral("example.corvane.pagewell"));
   TfrmPagewell frmPagewell;
   return application.Run(frmPagewell);

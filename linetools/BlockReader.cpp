@@ -85,7 +85,7 @@ bool BlockReader::Fill() {
     const ssize_t got = read(fd_, data_ + end_, capacity_ - end_);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      throw FileError("Cannot read file " + name_ + ": " + std::strerror(errno), name_);
+      throw FileError::CannotRead(name_, errno);
     }
     if (got == 0) {
       over_ = true;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "FileError.h"
+#include "WriteAll.h"
 
 namespace linetools {
 
@@ -18,10 +18,6 @@ namespace {
 constexpr std::size_t kBuffersTotal = std::size_t{64} << 20;
 constexpr std::size_t kSmallestBuffer = std::size_t{64} << 10;
 constexpr std::size_t kLargestBuffer = std::size_t{1} << 20;
-
-[[noreturn]] void CannotWrite(const std::string& path, int error) {
-  throw FileError("Cannot write file " + path + ": " + std::strerror(error), path);
-}
 
 }  // namespace
 
@@ -53,17 +49,8 @@ void PartFiles::AddTo(int part, std::string_view key) {
 }
 
 void PartFiles::Flush(Part& part) {
-  const char* data = part.buffer.data();
-  std::size_t size = part.buffer.size();
-  while (size > 0) {
-    const ssize_t written = write(part.fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      CannotWrite(part.path, errno);
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  const int error = WriteAll(part.fd, part.buffer.data(), part.buffer.size());
+  if (error != 0) throw FileError::CannotWrite(part.path, error);
   part.buffer.clear();
 }
 
@@ -72,7 +59,7 @@ void PartFiles::Finish() {
     Flush(part);
     part.buffer = {};
     const int fd = std::exchange(part.fd, -1);
-    if (close(fd) != 0 && errno != EINTR) CannotWrite(part.path, errno);
+    if (close(fd) != 0 && errno != EINTR) throw FileError::CannotWrite(part.path, errno);
   }
 }
 

@@ -1,6 +1,7 @@
 // The failure of a line tool's file operation; its message names the file.
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,13 @@ class FileError : public std::runtime_error {
   }
   static FileError CannotCreate(const std::string& path) {
     return FileError("Cannot create file " + path, path);
+  }
+  // `error` is the errno value that says why.
+  static FileError CannotRead(const std::string& path, int error) {
+    return FileError("Cannot read file " + path + ": " + std::strerror(error), path);
+  }
+  static FileError CannotWrite(const std::string& path, int error) {
+    return FileError("Cannot write file " + path + ": " + std::strerror(error), path);
   }
 
  private:

@@ -30,10 +30,6 @@ constexpr std::size_t kStreamBufferStart = std::size_t{1} << 16;
 // A load with pauses reads and counts this much between them: a few milliseconds of work.
 constexpr std::size_t kPauseStep = std::size_t{4} << 20;
 
-FileError CannotRead(const std::string& path, int error) {
-  return FileError("Cannot read file " + path + ": " + std::strerror(error), path);
-}
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -64,14 +60,14 @@ std::size_t ReadAll(int fd, PageMemory& buffer, const std::string& path,
       try {
         Grow(buffer, used);
       } catch (const std::bad_alloc&) {
-        throw CannotRead(path, ENOMEM);
+        throw FileError::CannotRead(path, ENOMEM);
       }
     }
     const std::size_t room = buffer.Size() - used;
     const ssize_t got = read(fd, buffer.Data() + used, pause ? std::min(room, kPauseStep) : room);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw CannotRead(path, errno);
+      throw FileError::CannotRead(path, errno);
     }
     if (got == 0) return used;
     used += static_cast<std::size_t>(got);
@@ -220,10 +216,10 @@ LineList LineList::LoadFromFile(const std::string& path, const std::function<voi
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw FileError::CannotOpen(path);
   FileDescriptor file(fd);
-  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) throw CannotRead(path, errno);
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) throw FileError::CannotRead(path, errno);
 
   struct stat info;
-  if (fstat(fd, &info) != 0) throw CannotRead(path, errno);
+  if (fstat(fd, &info) != 0) throw FileError::CannotRead(path, errno);
   if (S_ISDIR(info.st_mode)) throw FileError::CannotOpen(path);
 
   PageMemory buffer;
@@ -231,7 +227,7 @@ LineList LineList::LoadFromFile(const std::string& path, const std::function<voi
     try {
       buffer = PageMemory(static_cast<std::size_t>(info.st_size) + 1);
     } catch (const std::bad_alloc&) {
-      throw CannotRead(path, ENOMEM);
+      throw FileError::CannotRead(path, ENOMEM);
     }
   }
   const std::size_t size = ReadAll(fd, buffer, path, pause);

@@ -1,11 +1,11 @@
 #include "LineOutput.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
 #include "FileError.h"
+#include "WriteAll.h"
 
 namespace linetools {
 
@@ -26,18 +26,8 @@ void LineOutput::Flush() {
   if (file_) {
     file_->Write(buffer_.data(), buffer_.size());
   } else {
-    const char* data = buffer_.data();
-    std::size_t size = buffer_.size();
-    while (size > 0) {
-      const ssize_t written = write(STDOUT_FILENO, data, size);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        const std::string name = "standard output";
-        throw FileError("Cannot write file " + name + ": " + std::strerror(errno), name);
-      }
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
+    const int error = WriteAll(STDOUT_FILENO, buffer_.data(), buffer_.size());
+    if (error != 0) throw FileError::CannotWrite("standard output", error);
   }
   buffer_.clear();
 }

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "FileError.h"
+#include "WriteAll.h"
 
 namespace linetools {
 
@@ -103,22 +103,14 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::Write(const char* data, std::size_t size) {
   if (fd_ < 0) FailWrite(EBADF);
-  const std::size_t total = size;
-  while (size > 0) {
-    const ssize_t written = write(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      FailWrite(errno);
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  const int error = WriteAll(fd_, data, size);
+  if (error != 0) FailWrite(error);
   // Start writing a replacement out to disk now, so that the sync before the rename finds little
   // left to do. Only a hint: its failures show up at that sync.
   if (!tempPath_.empty()) {
-    sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(total),
+    sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size),
                     SYNC_FILE_RANGE_WRITE);
-    written_ += total;
+    written_ += size;
   }
 }
 
@@ -144,7 +136,7 @@ void ReplacingFile::Commit() {
 
 void ReplacingFile::FailWrite(int error) {
   Abandon();
-  throw FileError("Cannot write file " + path_ + ": " + std::strerror(error), path_);
+  throw FileError::CannotWrite(path_, error);
 }
 
 void ReplacingFile::Abandon() noexcept {

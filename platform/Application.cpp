@@ -73,12 +73,9 @@ Application& Application::Instance() {
   return *instance;
 }
 
-void Application::SetIcon(const QString& path) {
-  QApplication::setWindowIcon(QIcon(path));
-}
-
-void Application::SetDesktopEntry(const QString& name) {
-  QGuiApplication::setDesktopFileName(name);
+void Application::SetDesktopEntry(const QString& id) {
+  QGuiApplication::setDesktopFileName(id);
+  QApplication::setWindowIcon(QIcon(":/icons/" + id + ".svg"));
 }
 
 void Application::ProcessMessagesIfDue() {

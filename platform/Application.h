@@ -34,12 +34,11 @@ class Application {
   const QString& Title() const { return title_; }
   void SetTitle(const QString& title) { title_ = title; }
 
-  // The icon of every window of the program (a resource path; SVG needs Qt's SVG plugin). The
-  // forms set none of their own, so the windows show what the menu entry shows.
-  void SetIcon(const QString& path);
-  // The installed desktop entry's name without ".desktop": the desktop matches the program's
-  // windows to its menu entry and icon through it.
-  void SetDesktopEntry(const QString& name);
+  // The id of the program's installed desktop entry: the desktop matches the program's windows to
+  // that entry through it, and every window shows the icon of the same name (from the ":/icons"
+  // resource, SVG through Qt's SVG plugin). The forms set no icon of their own, so the windows
+  // show what the menu entry shows.
+  void SetDesktopEntry(const QString& id);
 
   // Hands pending events to Qt's loop when a few milliseconds have passed since it last did;
   // meant to be called once per line of a long run, so the common path is one counter check.

@@ -8,7 +8,6 @@
 int main(int argc, char** argv) {
   platform::Application application(argc, argv);
   application.SetTitle(QStringLiteral("Linesift"));
-  application.SetIcon(QStringLiteral(":/icons/example.corvane.linesift.svg"));
   application.SetDesktopEntry(QStringLiteral("example.corvane.linesift"));
   ApplyLinesiftVersion();
   try {

@@ -6,7 +6,6 @@
 
 int main(int argc, char** argv) {
   platform::Application application(argc, argv);
-  application.SetIcon(QStringLiteral(":/icons/example.corvane.uniqline.svg"));
   application.SetDesktopEntry(QStringLiteral("example.corvane.uniqline"));
   try {
     TForm1 form;
