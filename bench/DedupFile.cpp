@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "Deduplicate.h"
+#include "linetools/core/Deduplicate.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
   }
   try {
     THashTableBig table(16);
-    linetools::LineList lines = linetools::LineList::LoadFromFile(argv[1]);
-    linetools::DeduplicateLines(lines, table, nullptr);
-    linetools::SaveKeys(table, argv[2]);
+    linecore::LineList lines = linecore::LineList::LoadFromFile(argv[1]);
+    linecore::DeduplicateLines(lines, table, nullptr);
+    linecore::SaveKeys(table, argv[2]);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 1;

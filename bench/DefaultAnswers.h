@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "UserPrompts.h"
+#include "platform/UserPrompts.h"
 
 class DefaultAnswers : public platform::UserPrompts {
  public:

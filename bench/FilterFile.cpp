@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "Filter.h"
+#include "linetools/core/Filter.h"
 
 namespace {
 
-using linetools::LineList;
+using linecore::LineList;
 
 int Usage(const char* program) {
   std::fprintf(stderr, "usage: %s file FILE1 FILE2 OUT | keywords FILE1 KEYWORDS OUT\n", program);
@@ -27,20 +27,20 @@ int main(int argc, char** argv) {
   if (!byFile && !byKeywords) return Usage(argv[0]);
   try {
     THashTableBig table(16);
-    linetools::ResultList results;
+    linecore::ResultList results;
     if (byFile) {
       LineList file2 = LineList::LoadFromFile(argv[3]);
-      linetools::AddTrimmedLines(file2, table, nullptr);
+      linecore::AddTrimmedLines(file2, table, nullptr);
       file2 = LineList();
       LineList file1 = LineList::LoadFromFile(argv[2]);
-      linetools::KeepLinesNotInTable(file1, table, results, nullptr);
+      linecore::KeepLinesNotInTable(file1, table, results, nullptr);
     } else {
       std::vector<std::string> keywords;
       for (const std::string_view keyword : LineList::LoadFromFile(argv[3]))
         keywords.emplace_back(keyword);
-      linetools::DropBlankKeywords(keywords);
+      linecore::DropBlankKeywords(keywords);
       LineList file1 = LineList::LoadFromFile(argv[2]);
-      linetools::KeepLinesWithoutKeywords(file1, linetools::KeywordSet(keywords), results, nullptr);
+      linecore::KeepLinesWithoutKeywords(file1, linecore::KeywordSet(keywords), results, nullptr);
     }
     results.Save(argv[argc - 1]);
   } catch (const std::exception& failure) {

@@ -16,18 +16,21 @@ uint64_t SplitMix(uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-const char* const kFirst[] = {"anna",  "bo",    "chen",  "dmitri", "eva",   "felix", "grace", "hui",
-                              "ivan",  "jun",   "karin", "li",     "marta", "nils",  "olga",  "pavel",
-                              "qing",  "rosa",  "sven",  "tao",    "ulla",  "victor", "wei",  "xin",
-                              "yusuf", "zhang", "amir",  "bea",    "carl",  "dana",  "emil",  "fang"};
-const char* const kLast[] = {"smith", "wang",  "mueller", "li",    "garcia", "zhou",  "novak",
+const char* const kFirst[] = {
+    "anna", "bo",    "chen",  "dmitri", "eva",   "felix", "grace", "hui",  "ivan", "jun",  "karin",
+    "li",   "marta", "nils",  "olga",   "pavel", "qing",  "rosa",  "sven", "tao",  "ulla", "victor",
+    "wei",  "xin",   "yusuf", "zhang",  "amir",  "bea",   "carl",  "dana", "emil", "fang"};
+const char* const kLast[] = {"smith", "wang",  "mueller", "li",    "garcia", "zhou",    "novak",
                              "kim",   "silva", "jensen",  "huang", "rossi",  "ivanova", "tanaka",
-                             "brown", "zhao",  "lopez",   "chen",  "weber",  "sato",  "kowalski"};
+                             "brown", "zhao",  "lopez",   "chen",  "weber",  "sato",    "kowalski"};
 // Short invented domains, so that a 10-million-line list is about 250 MB, like real ones.
-const char* const kDomains[] = {"ex.cn", "ex.com", "mail.ex", "163.ex", "qq.ex", "web.ex", "post.ex", "corp.ex"};
+const char* const kDomains[] = {"ex.cn", "ex.com", "mail.ex", "163.ex",
+                                "qq.ex", "web.ex", "post.ex", "corp.ex"};
 
 template <typename T, std::size_t N>
-constexpr std::size_t Size(T (&)[N]) { return N; }
+constexpr std::size_t Size(T (&)[N]) {
+  return N;
+}
 
 // Distinct for every i: i is spelled in mixed radix over the two name lists and a number.
 std::string Address(uint64_t i) {
@@ -35,8 +38,8 @@ std::string Address(uint64_t i) {
   const std::size_t last = (i / Size(kFirst)) % Size(kLast);
   const uint64_t number = i / (Size(kFirst) * Size(kLast));
   uint64_t mix = i * 0x2545F4914F6CDD1Dull;
-  return std::string(kFirst[first]) + (mix & 1 ? "." : "_") + kLast[last] + std::to_string(number) + "@" +
-         kDomains[(mix >> 8) % Size(kDomains)];
+  return std::string(kFirst[first]) + (mix & 1 ? "." : "_") + kLast[last] + std::to_string(number) +
+         "@" + kDomains[(mix >> 8) % Size(kDomains)];
 }
 
 }  // namespace

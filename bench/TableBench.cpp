@@ -1,15 +1,15 @@
-// Figures of the line tools' table on its own, in processor time: construction and destruction, Add of every line
-// of a file, the Keys walk, and Clear of the full table.
+// Figures of the line tools' table on its own, in processor time: construction and destruction, Add
+// of every line of a file, the Keys walk, and Clear of the full table.
 //   table_bench FILE
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "HashTable.h"
-#include "LineList.h"
+#include "hashtable/HashTable.h"
+#include "linetools/core/LineList.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ struct Clock {
   }
 };
 
-double MillisecondsSince(double start) { return Clock::now() - start; }
+double MillisecondsSince(double start) {
+  return Clock::now() - start;
+}
 
 // The process's peak resident memory so far, in KiB.
 long PeakResidentKiB() {
@@ -44,11 +46,11 @@ int main(int argc, char** argv) {
   const long baseKiB = PeakResidentKiB();
   auto start = Clock::now();
   { THashTableBig empty(16); }
-  std::printf("construct + destroy THashTableBig(16): %.2f ms, peak memory +%.1f MiB\n", MillisecondsSince(start),
-              (PeakResidentKiB() - baseKiB) / 1024.0);
+  std::printf("construct + destroy THashTableBig(16): %.2f ms, peak memory +%.1f MiB\n",
+              MillisecondsSince(start), (PeakResidentKiB() - baseKiB) / 1024.0);
 
   start = Clock::now();
-  const linetools::LineList lines = linetools::LineList::LoadFromFile(argv[1]);
+  const linecore::LineList lines = linecore::LineList::LoadFromFile(argv[1]);
   std::printf("load of %zu lines: %.0f ms\n", lines.Count(), MillisecondsSince(start));
   std::vector<std::string_view> keys;
   keys.reserve(lines.Count());

@@ -13,14 +13,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Application.h"
-#include "Deduplicate.h"
-#include "DefaultAnswers.h"
-#include "FileDialog.h"
-#include "GlyphButton.h"
-#include "ProgressRule.h"
-#include "ReadOnlyEdit.h"
-#include "uUniqline.h"
+#include "bench/DefaultAnswers.h"
+#include "linetools/core/Deduplicate.h"
+#include "linetools/core/ProgressRule.h"
+#include "linetools/uniqline/uUniqline.h"
+#include "platform/Application.h"
+#include "platform/FileDialog.h"
+#include "platform/GlyphButton.h"
+#include "platform/ReadOnlyEdit.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     const auto runBare = [&] {
       return Measure([&] {
         table.Clear();
-        linetools::LineList lines = linetools::LineList::LoadFromFile(path);
-        linetools::DeduplicateLines(lines, table, nullptr);
+        linecore::LineList lines = linecore::LineList::LoadFromFile(path);
+        linecore::DeduplicateLines(lines, table, nullptr);
       });
     };
     const auto runWindow = [&] { return Measure([&] { form.btnGo->click(); }); };
@@ -112,11 +112,11 @@ int main(int argc, char** argv) {
 
   // The window's per-line step on its own, over as many lines, for a figure that the noise of a
   // shared machine does not drown: what it adds to each line, against a bare line's time.
-  const std::uint64_t lineCount = linetools::LineList::LoadFromFile(path).Count();
+  const std::uint64_t lineCount = linecore::LineList::LoadFromFile(path).Count();
   std::vector<double> stepCpu;
   for (int run = 0; run < runs; ++run) {
     form.ProgressBar->setValue(0);
-    linetools::ProgressRule progress(lineCount);
+    linecore::ProgressRule progress(lineCount);
     stepCpu.push_back(Measure([&] {
                         for (std::uint64_t i = 0; i < lineCount; ++i) {
                           application.ProcessMessages();

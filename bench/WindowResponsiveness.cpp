@@ -23,16 +23,16 @@
 #include <thread>
 #include <vector>
 
-#include "Application.h"
-#include "DefaultAnswers.h"
-#include "FileDialog.h"
-#include "GlyphButton.h"
-#include "ReadOnlyEdit.h"
+#include "bench/DefaultAnswers.h"
+#include "platform/Application.h"
+#include "platform/FileDialog.h"
+#include "platform/GlyphButton.h"
+#include "platform/ReadOnlyEdit.h"
 #ifdef RESPONSIVENESS_OF_LINESIFT
-#include "Memo.h"
-#include "uMail.h"
+#include "linetools/linesift/uMail.h"
+#include "platform/Memo.h"
 #else
-#include "uUniqline.h"
+#include "linetools/uniqline/uUniqline.h"
 #endif
 
 namespace {

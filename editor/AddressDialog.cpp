@@ -1,6 +1,6 @@
 // The picture's file is chosen through the application's prompts, like every file the programs
 // ask for, and given to the page as a file URL.
-#include "AddressDialog.h"
+#include "editor/AddressDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "FileDialog.h"
+#include "platform/FileDialog.h"
 
 namespace pagewell {
 

@@ -1,13 +1,13 @@
 // ICU converters opened per call: a page is converted a few times per user action, and an open
 // converter is not worth caching for that.
-#include "Charset.h"
+#include "editor/Charset.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
 #include <memory>
 
-#include "BrowserError.h"
+#include "editor/BrowserError.h"
 
 namespace pagewell {
 namespace {

@@ -1,5 +1,5 @@
 // The engine would read an integer colour as a CSS colour name and ignore it.
-#include "CommandValue.h"
+#include "editor/CommandValue.h"
 
 #include <QStringList>
 

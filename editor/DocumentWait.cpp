@@ -1,12 +1,12 @@
 // Blocks in the event loop between reads rather than spinning: the ready state only changes in
 // an event, so a read between events would see nothing new.
-#include "DocumentWait.h"
+#include "editor/DocumentWait.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "BrowserError.h"
-#include "WebBrowser.h"
+#include "editor/BrowserError.h"
+#include "editor/WebBrowser.h"
 
 namespace pagewell {
 

@@ -1,13 +1,13 @@
 // Design mode and the character set are also recorded in the browser, which keeps them across
 // a reload and serialises the page in that character set.
-#include "HtmlDocument.h"
+#include "editor/HtmlDocument.h"
 
-#include "AddressDialog.h"
-#include "BrowserError.h"
-#include "Charset.h"
-#include "CommandValue.h"
-#include "PageScript.h"
-#include "WebBrowser.h"
+#include "editor/AddressDialog.h"
+#include "editor/BrowserError.h"
+#include "editor/Charset.h"
+#include "editor/CommandValue.h"
+#include "editor/PageScript.h"
+#include "editor/WebBrowser.h"
 
 namespace pagewell {
 

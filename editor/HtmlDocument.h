@@ -6,8 +6,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "HtmlElement.h"
-#include "PersistStreamInit.h"
+#include "editor/HtmlElement.h"
+#include "editor/PersistStreamInit.h"
 
 namespace pagewell {
 

@@ -1,9 +1,9 @@
 // The element is found again by its expression on every call, as the document itself is.
-#include "HtmlElement.h"
+#include "editor/HtmlElement.h"
 
-#include "BrowserError.h"
-#include "PageScript.h"
-#include "WebBrowser.h"
+#include "editor/BrowserError.h"
+#include "editor/PageScript.h"
+#include "editor/WebBrowser.h"
 
 namespace pagewell {
 

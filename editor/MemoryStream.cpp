@@ -1,5 +1,5 @@
 // Growth doubles the block so a large page costs few copies, like a global memory stream.
-#include "MemoryStream.h"
+#include "editor/MemoryStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-#include "Stream.h"
+#include "editor/Stream.h"
 
 namespace pagewell {
 

@@ -1,6 +1,6 @@
 // The answer is written through a shared block so that a callback arriving after the caller
 // gave up (the page died) writes to live memory.
-#include "PageScript.h"
+#include "editor/PageScript.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "BrowserError.h"
+#include "editor/BrowserError.h"
 
 namespace pagewell {
 

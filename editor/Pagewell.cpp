@@ -1,7 +1,7 @@
 // Pagewell: the web page editor.
-#include "Application.h"
-#include "WebEngineEnvironment.h"
-#include "uPagewell.h"
+#include "editor/WebEngineEnvironment.h"
+#include "editor/uPagewell.h"
+#include "platform/Application.h"
 
 int main(int argc, char** argv) {
   pagewell::PrepareWebEngine(false);

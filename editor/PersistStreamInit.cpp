@@ -1,12 +1,12 @@
 // The page is serialised from a copy in an inert document, so the declaration of the character
 // set is put in without touching the page being edited and without loading its images again.
-#include "PersistStreamInit.h"
+#include "editor/PersistStreamInit.h"
 
-#include "BrowserError.h"
-#include "Charset.h"
-#include "PageScript.h"
-#include "Stream.h"
-#include "WebBrowser.h"
+#include "editor/BrowserError.h"
+#include "editor/Charset.h"
+#include "editor/PageScript.h"
+#include "editor/Stream.h"
+#include "editor/WebBrowser.h"
 
 namespace pagewell {
 namespace {

@@ -1,11 +1,11 @@
 // Nothing is buffered: the page arrives in one write, and a write that fails must fail the save
 // that made it. Write failures become the browser layer's own error.
-#include "ReplacingFileStream.h"
+#include "editor/ReplacingFileStream.h"
 
 #include <QString>
 
-#include "BrowserError.h"
-#include "FileError.h"
+#include "editor/BrowserError.h"
+#include "os/FileError.h"
 
 namespace pagewell {
 
@@ -14,7 +14,7 @@ ReplacingFileStream::ReplacingFileStream(const std::string& path) : file_(path) 
 void ReplacingFileStream::Write(const char* data, qsizetype size) {
   try {
     file_.Write(data, static_cast<std::size_t>(size));
-  } catch (const linetools::FileError& failure) {
+  } catch (const os::FileError& failure) {
     throw BrowserError(QString::fromLocal8Bit(failure.what()));
   }
 }
@@ -22,7 +22,7 @@ void ReplacingFileStream::Write(const char* data, qsizetype size) {
 void ReplacingFileStream::Commit() {
   try {
     file_.Commit();
-  } catch (const linetools::FileError& failure) {
+  } catch (const os::FileError& failure) {
     throw BrowserError(QString::fromLocal8Bit(failure.what()));
   }
 }

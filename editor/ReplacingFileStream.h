@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "ReplacingFile.h"
-#include "Stream.h"
+#include "editor/Stream.h"
+#include "os/ReplacingFile.h"
 
 namespace pagewell {
 
@@ -24,7 +24,7 @@ class ReplacingFileStream : public Stream {
   void Commit();
 
  private:
-  linetools::ReplacingFile file_;  // without Commit, the target stays as it was
+  os::ReplacingFile file_;  // without Commit, the target stays as it was
 };
 
 }  // namespace pagewell

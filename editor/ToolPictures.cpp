@@ -1,5 +1,5 @@
 // Pictures drawn with QPainter at their pixel size, so the program ships no image files.
-#include "ToolPictures.h"
+#include "editor/ToolPictures.h"
 
 #include <QFont>
 #include <QPainter>

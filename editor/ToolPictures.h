@@ -29,5 +29,4 @@ QList<QPixmap> GreyedToolPictures(const QList<QPixmap>& normal);
 // Brighter colours, shown under the mouse.
 QList<QPixmap> HighlightedToolPictures(const QList<QPixmap>& normal);
 
-
 }  // namespace pagewell

@@ -1,13 +1,13 @@
 // The ready state follows the page's load signals; a reload of a page in design mode stays
 // "loading" until design mode is back, so a document wait never sees the page uneditable.
-#include "WebBrowser.h"
+#include "editor/WebBrowser.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
-#include "BrowserError.h"
-#include "PageScript.h"
+#include "editor/BrowserError.h"
+#include "editor/PageScript.h"
 
 namespace pagewell {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "HtmlDocument.h"
+#include "editor/HtmlDocument.h"
 
 namespace pagewell {
 

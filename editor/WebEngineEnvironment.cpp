@@ -1,5 +1,5 @@
 // The engine reads these variables when it starts, so they must be set before the first view.
-#include "WebEngineEnvironment.h"
+#include "editor/WebEngineEnvironment.h"
 
 #include <QByteArray>
 #include <QtGlobal>

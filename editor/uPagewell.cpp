@@ -1,6 +1,6 @@
 // Pagewell's event handlers: start-up when the window is first shown, the switch between the
 // three views, the formatting commands, saving, and the question before unsaved work is lost.
-#include "uPagewell.h"
+#include "editor/uPagewell.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,20 +13,20 @@
 
 #include <algorithm>
 
-#include "Application.h"
-#include "BrowserError.h"
-#include "Charset.h"
-#include "ColourPopupMenu.h"
-#include "DocumentWait.h"
-#include "EventBinding.h"
-#include "FileDialog.h"
-#include "MemoryStream.h"
-#include "Messages.h"
-#include "MouseUpEvent.h"
-#include "ReplacingFileStream.h"
-#include "TabSet.h"
-#include "UserPrompts.h"
-#include "WebBrowser.h"
+#include "editor/BrowserError.h"
+#include "editor/Charset.h"
+#include "editor/DocumentWait.h"
+#include "editor/MemoryStream.h"
+#include "editor/ReplacingFileStream.h"
+#include "editor/WebBrowser.h"
+#include "platform/Application.h"
+#include "platform/ColourPopupMenu.h"
+#include "platform/EventBinding.h"
+#include "platform/FileDialog.h"
+#include "platform/Messages.h"
+#include "platform/MouseUpEvent.h"
+#include "platform/TabSet.h"
+#include "platform/UserPrompts.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "Form.h"
+#include "platform/Form.h"
 
 class QAction;
 class QComboBox;

@@ -5,13 +5,13 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
-#include "ColourPopupMenu.h"
-#include "FileDialog.h"
-#include "TabSet.h"
-#include "ToolBar.h"
-#include "ToolPictures.h"
-#include "WebBrowser.h"
-#include "uPagewell.h"
+#include "editor/ToolPictures.h"
+#include "editor/WebBrowser.h"
+#include "editor/uPagewell.h"
+#include "platform/ColourPopupMenu.h"
+#include "platform/FileDialog.h"
+#include "platform/TabSet.h"
+#include "platform/ToolBar.h"
 
 namespace {
 

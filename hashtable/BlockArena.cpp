@@ -2,7 +2,7 @@
 #include <bit>
 #include <new>
 
-#include "BucketStore.h"
+#include "hashtable/BucketStore.h"
 
 namespace hashtable_detail {
 
@@ -42,7 +42,7 @@ void* BlockArena::Carve(std::size_t bytes) {
 
 void* BlockArena::Allocate(std::size_t bytes, std::size_t& granted) {
   if (bytes > kLargest) {
-    PageMemory memory(bytes);
+    os::PageMemory memory(bytes);
     void* data = memory.Data();
     granted = memory.Size();
     large_.emplace(data, std::move(memory));

@@ -1,4 +1,4 @@
-#include "BucketStore.h"
+#include "hashtable/BucketStore.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,7 +33,9 @@ const char* GetVarint(const char* in, std::size_t& n) {
   }
 }
 
-int ClampToInt(std::size_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+int ClampToInt(std::size_t n) {
+  return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
 
 inline void Prefetch(const void* address) {
 #if defined(__GNUC__)
@@ -68,7 +70,9 @@ int BucketRef::Capacity() const {
   return h_.capacityCode == 0 ? space_.DefaultCapacity : static_cast<int>(h_.capacityCode - 1);
 }
 
-void BucketRef::SetCapacity(int capacity) { h_.capacityCode = static_cast<uint32_t>(capacity) + 1; }
+void BucketRef::SetCapacity(int capacity) {
+  h_.capacityCode = static_cast<uint32_t>(capacity) + 1;
+}
 
 std::string_view BucketRef::KeyAt(const Entry& entry) const {
   std::size_t length;
@@ -131,7 +135,8 @@ void BucketRef::InsertItem(int index, std::string_view key, void* object) {
   std::string ownCopy;  // the key may be one of this bucket's own, which growing would move
   if (Inside(key, h_.block)) key = ownCopy.assign(key);
   const int capacity = Capacity();
-  if (Count() == capacity) SetCapacity(capacity + (capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4));
+  if (Count() == capacity)
+    SetCapacity(capacity + (capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4));
 
   const std::size_t recordBytes = VarintSize(key.size()) + key.size();
   MakeRoom(recordBytes);
@@ -222,14 +227,16 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
     const std::string_view key = KeyAt(old->Entries()[i]);
     liveBytes += VarintSize(key.size()) + key.size();
   }
-  const uint32_t places = !old                    ? 4
-                         : h_.count < old->places ? old->places
-                                                 : old->places + std::max(old->places / 4, 2u);
+  const uint32_t places = !old                     ? 4
+                          : h_.count < old->places ? old->places
+                                                   : old->places + std::max(old->places / 4, 2u);
   // Room for a couple more keys like this one and a quarter more after that: growing often
   // costs less here than the memory slack would, and no slack to speak of for huge keys.
   constexpr std::size_t kExactFit = std::size_t{64} << 10;
   const std::size_t wanted = liveBytes + recordBytes;
-  const std::size_t keyBytes = wanted > kExactFit ? wanted : !old ? 3 * wanted : wanted + wanted / 4;
+  const std::size_t keyBytes = wanted > kExactFit ? wanted
+                               : !old             ? 3 * wanted
+                                                  : wanted + wanted / 4;
   const std::size_t head = sizeof(Block) + places * sizeof(Entry);
   if (keyBytes > UINT32_MAX - head) throw std::length_error("Key too long for the hash table");
 
@@ -258,7 +265,8 @@ void BucketRef::EnsureObjects() {
   Block* block = h_.block;
   if (block->objects) return;
   std::size_t granted;
-  block->objects = static_cast<void**>(space_.Arena->Allocate(block->places * sizeof(void*), granted));
+  block->objects =
+      static_cast<void**>(space_.Arena->Allocate(block->places * sizeof(void*), granted));
   std::memset(block->objects, 0, block->places * sizeof(void*));
 }
 

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "PageMemory.h"
+#include "os/PageMemory.h"
 
 namespace hashtable_detail {
 
@@ -80,8 +80,8 @@ class BlockArena {
   static std::size_t ClassSize(int sizeClass);
   void* Carve(std::size_t bytes);
 
-  std::vector<PageMemory> chunks_;
-  std::unordered_map<void*, PageMemory> large_;
+  std::vector<os::PageMemory> chunks_;
+  std::unordered_map<void*, os::PageMemory> large_;
   std::array<void*, kClasses> free_{};
   char* next_ = nullptr;
   char* end_ = nullptr;
@@ -147,7 +147,7 @@ class BucketArray {
   const BucketHeader* Data() const { return headers_; }
 
  private:
-  PageMemory memory_;
+  os::PageMemory memory_;
   BucketHeader* headers_ = nullptr;
   std::vector<uint8_t> written_;
   int count_ = 0;

@@ -1,7 +1,7 @@
 #include <array>
 
-#include "HashTable.h"
-#include "KeySampling.h"
+#include "hashtable/HashTable.h"
+#include "hashtable/KeySampling.h"
 
 namespace {
 
@@ -10,7 +10,8 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
   std::array<uint32_t, 256> table{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t value = i << 24;
-    for (int bit = 0; bit < 8; ++bit) value = (value & 0x80000000u) ? (value << 1) ^ 0x04C11DB7u : value << 1;
+    for (int bit = 0; bit < 8; ++bit)
+      value = (value & 0x80000000u) ? (value << 1) ^ 0x04C11DB7u : value << 1;
     table[i] = value;
   }
   return table;

@@ -1,4 +1,4 @@
-#include "HashTable.h"
+#include "hashtable/HashTable.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "KeySampling.h"
+#include "hashtable/KeySampling.h"
 
 using hashtable_detail::BucketArray;
 using hashtable_detail::BucketRef;
@@ -83,11 +83,17 @@ THashTable::THashTable(int ABucketCount, int ABucketCapacity)
 
 THashTable::~THashTable() = default;
 
-BucketRef THashTable::BucketAt(int Bucket) { return BucketRef(FBuckets[Bucket], FSpace); }
+BucketRef THashTable::BucketAt(int Bucket) {
+  return BucketRef(FBuckets[Bucket], FSpace);
+}
 
-BucketRef THashTable::GetBucket(std::string_view S) { return BucketAt(HashOf(S)); }
+BucketRef THashTable::GetBucket(std::string_view S) {
+  return BucketAt(HashOf(S));
+}
 
-void THashTable::MarkTouched(int Bucket) { FBuckets.MarkWritten(Bucket); }
+void THashTable::MarkTouched(int Bucket) {
+  FBuckets.MarkWritten(Bucket);
+}
 
 template <typename Visit>
 void THashTable::ForEachTouchedBucket(Visit&& visit) {
@@ -169,7 +175,8 @@ TKeyView THashTable::Keys(int Index) {
       }
   }
   if (bucket < 0)
-    bucket = static_cast<int>(std::upper_bound(FTotals.begin(), FTotals.end(), Index) - FTotals.begin());
+    bucket =
+        static_cast<int>(std::upper_bound(FTotals.begin(), FTotals.end(), Index) - FTotals.begin());
   if (bucket != FKeysCursorBucket && bucket + kKeysPrefetchDistance < FBucketCount)
     BucketAt(bucket + kKeysPrefetchDistance).PrefetchBlock();  // a walk reaches it soon
   FKeysCursorIndex = Index;
@@ -183,7 +190,8 @@ int THashTable::GrowBucketCount(int ACount) {
 }
 
 int THashTable::HashOf(std::string_view S) {
-  const uint32_t crc = CrcHash(S.data(), static_cast<int>(std::min<std::size_t>(S.size(), INT_MAX)), 0);
+  const uint32_t crc =
+      CrcHash(S.data(), static_cast<int>(std::min<std::size_t>(S.size(), INT_MAX)), 0);
   return static_cast<int>(crc & static_cast<uint32_t>(FBucketCount - 1));
 }
 
@@ -388,7 +396,9 @@ void THashTable::Rehash() {
 
 THashTableBig::THashTableBig(int ABucketCapacity) : THashTable(MaxBucketCount, ABucketCapacity) {}
 
-int THashTableBig::HashOf(std::string_view S) { return BucketOf(S); }
+int THashTableBig::HashOf(std::string_view S) {
+  return BucketOf(S);
+}
 
 int THashTableBig::BucketOf(std::string_view S) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(S.data());
@@ -399,10 +409,12 @@ int THashTableBig::BucketOf(std::string_view S) {
     // multiplications, which is what a short key's hash is made of.
     int i = 0;
     for (; i + 4 <= length; i += 4)
-      hash = hash * 50625u + bytes[i] * 3375u + bytes[i + 1] * 225u + bytes[i + 2] * 15u + bytes[i + 3];
+      hash = hash * 50625u + bytes[i] * 3375u + bytes[i + 1] * 225u + bytes[i + 2] * 15u +
+             bytes[i + 3];
     for (; i < length; ++i) hash = hash * 15u + bytes[i];
   } else {
-    hashtable_detail::ForEachSampledByte(bytes, length, [&](unsigned char byte) { hash = hash * 15u + byte; });
+    hashtable_detail::ForEachSampledByte(bytes, length,
+                                         [&](unsigned char byte) { hash = hash * 15u + byte; });
   }
   return static_cast<int>(hash & 0xFFFFF);
 }

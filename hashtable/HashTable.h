@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "BucketStore.h"
+#include "hashtable/BucketStore.h"
 
 // CRC-32 of the sampled bytes of a key, unreflected and augmented, with the seed's four bytes
 // shifted in last.

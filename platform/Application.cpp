@@ -1,6 +1,6 @@
 // The application object: Qt start-up, the throttled hand-over to the event loop and the default
 // error box.
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <new>
 
-#include "QtPrompts.h"
-#include "UserPrompts.h"
+#include "platform/QtPrompts.h"
+#include "platform/UserPrompts.h"
 
 namespace platform {
 namespace {

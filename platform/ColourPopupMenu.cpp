@@ -1,6 +1,6 @@
 // The palette is fixed; each item carries its colour reference as data so a choice needs no
 // lookup by name.
-#include "ColourPopupMenu.h"
+#include "platform/ColourPopupMenu.h"
 
 #include <QActionGroup>
 #include <QPainter>
@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 
-#include "Application.h"
+#include "platform/Application.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // The font colour of a control.
-#include "Colours.h"
+#include "platform/Colours.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "Application.h"
+#include "platform/Application.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // Open and save dialogs with a remembered file, asked through the application's prompts.
-#include "FileDialog.h"
+#include "platform/FileDialog.h"
 
 #include <QFile>
 #include <QStringList>
 
-#include "Application.h"
+#include "platform/Application.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "UserPrompts.h"
+#include "platform/UserPrompts.h"
 
 class QWidget;
 

@@ -1,5 +1,5 @@
 // The classic dialog font with its fallback.
-#include "Fonts.h"
+#include "platform/Fonts.h"
 
 namespace platform {
 

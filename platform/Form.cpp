@@ -1,11 +1,11 @@
 // The programs' fixed-size main window.
-#include "Form.h"
+#include "platform/Form.h"
 
 #include <QCloseEvent>
 #include <QScreen>
 
-#include "Application.h"
-#include "Fonts.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The button with a two-image glyph.
-#include "GlyphButton.h"
+#include "platform/GlyphButton.h"
 
 #include <QIcon>
 #include <QImage>

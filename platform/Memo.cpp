@@ -1,5 +1,5 @@
 // The word-wrapping memo and its displayed lines.
-#include "Memo.h"
+#include "platform/Memo.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

@@ -1,8 +1,8 @@
 // The completion message and the overwrite confirmation.
-#include "Messages.h"
+#include "platform/Messages.h"
 
-#include "Application.h"
-#include "UserPrompts.h"
+#include "platform/Application.h"
+#include "platform/UserPrompts.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // An event filter owned by the control, so it lives exactly as long as the control.
-#include "MouseUpEvent.h"
+#include "platform/MouseUpEvent.h"
 
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "Application.h"
+#include "platform/Application.h"
 
 namespace platform {
 namespace {

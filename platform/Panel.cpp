@@ -1,5 +1,5 @@
 // The bevelled panel.
-#include "Panel.h"
+#include "platform/Panel.h"
 
 #include <QPainter>
 

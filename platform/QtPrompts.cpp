@@ -1,5 +1,5 @@
 // Qt's message boxes and file dialogs behind the user-prompt interface.
-#include "QtPrompts.h"
+#include "platform/QtPrompts.h"
 
 #include <QDir>
 #include <QFileDialog>

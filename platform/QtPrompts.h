@@ -1,7 +1,7 @@
 // The user prompts of a running program: Qt's message boxes and file dialogs.
 #pragma once
 
-#include "UserPrompts.h"
+#include "platform/UserPrompts.h"
 
 namespace platform {
 

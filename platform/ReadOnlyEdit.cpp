@@ -1,7 +1,7 @@
 // The read-only edit box.
-#include "ReadOnlyEdit.h"
+#include "platform/ReadOnlyEdit.h"
 
-#include "Colours.h"
+#include "platform/Colours.h"
 
 namespace platform {
 

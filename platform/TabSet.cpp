@@ -1,13 +1,13 @@
 // Every way the user can pick a tab goes through RequestChange; QTabBar's own selection moves
 // (which happen before anyone is asked) are never reached from input.
-#include "TabSet.h"
+#include "platform/TabSet.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
 
-#include "Application.h"
+#include "platform/Application.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // Items are placed by hand rather than by a layout: each sits at a fixed offset, and a row
 // breaks exactly where the next item would cross the right edge.
-#include "ToolBar.h"
+#include "platform/ToolBar.h"
 
 #include <QPainter>
 

@@ -1,13 +1,13 @@
 // Linesift's pictures: an open folder, a page held back by a second page, a sieve under a
 // magnifier, a disk, and a sieve over a page of lines for the icon. Drawn on a 16-pixel grid so
 // they stay crisp at button size.
-#include "LinesiftGlyphs.h"
+#include "linetools/linesift/LinesiftGlyphs.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
 
-#include "GlyphButton.h"
+#include "platform/GlyphButton.h"
 
 namespace {
 

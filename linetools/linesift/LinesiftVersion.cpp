@@ -1,5 +1,5 @@
 // Linesift's version information given to the application object.
-#include "LinesiftVersion.h"
+#include "linetools/linesift/LinesiftVersion.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 // Linesift: filters the lines of a text file against a second file or against keywords.
 #include <exception>
 
-#include "Application.h"
-#include "LinesiftVersion.h"
-#include "uMail.h"
+#include "linetools/linesift/LinesiftVersion.h"
+#include "linetools/linesift/uMail.h"
+#include "platform/Application.h"
 
 int main(int argc, char** argv) {
   platform::Application application(argc, argv);

@@ -1,21 +1,21 @@
 // Linesift's event handlers.
-#include "uMail.h"
+#include "linetools/linesift/uMail.h"
 
 #include <QProgressBar>
 
-#include "Application.h"
-#include "EventBinding.h"
-#include "Filter.h"
-#include "GlyphButton.h"
-#include "HashTable.h"
-#include "KeywordSet.h"
-#include "LineFileWriter.h"
-#include "LineList.h"
-#include "Memo.h"
-#include "Messages.h"
-#include "ProgressRule.h"
-#include "ReadOnlyEdit.h"
-#include "ResultList.h"
+#include "hashtable/HashTable.h"
+#include "linetools/core/Filter.h"
+#include "linetools/core/KeywordSet.h"
+#include "linetools/core/LineFileWriter.h"
+#include "linetools/core/LineList.h"
+#include "linetools/core/ProgressRule.h"
+#include "linetools/core/ResultList.h"
+#include "platform/Application.h"
+#include "platform/EventBinding.h"
+#include "platform/GlyphButton.h"
+#include "platform/Memo.h"
+#include "platform/Messages.h"
+#include "platform/ReadOnlyEdit.h"
 
 TForm1* Form1 = nullptr;
 
@@ -41,7 +41,7 @@ void TForm1::BindEvents() {
 }
 
 void TForm1::FormCreate(QObject*) {
-  FResults = std::make_unique<linetools::ResultList>();
+  FResults = std::make_unique<linecore::ResultList>();
   FHashTable = std::make_unique<THashTableBig>(16);
 }
 
@@ -80,15 +80,15 @@ void TForm1::DropPartialResults() {
   FHashTable = std::make_unique<THashTableBig>(16);
 }
 
-linetools::LineObserver TForm1::ProgressOver(std::size_t Count) {
-  return [this, progress = linetools::ProgressRule(Count)](std::size_t index, std::size_t) mutable {
+linecore::LineObserver TForm1::ProgressOver(std::size_t Count) {
+  return [this, progress = linecore::ProgressRule(Count)](std::size_t index, std::size_t) mutable {
     platform::Application::Instance().ProcessMessages();
     const int percent = progress.PercentAt(index);
     if (percent != ProgressBar->value()) ProgressBar->setValue(percent);
   };
 }
 
-linetools::Pause TForm1::ServeEvents() {
+linecore::Pause TForm1::ServeEvents() {
   // Pauses come milliseconds apart: each serves the events that came meanwhile.
   return [] { platform::Application::Instance().ProcessMessagesNow(); };
 }
@@ -111,7 +111,7 @@ void TForm1::btnGo1Click(QObject*) {
     FResults->Clear();
     const std::string path1 = platform::ToFilePath(edtFile1->text());
     const std::string path2 = platform::ToFilePath(edtFile2->text());
-    if (!linetools::FileExists(path1) || !linetools::FileExists(path2)) return;
+    if (!linecore::FileExists(path1) || !linecore::FileExists(path2)) return;
     AddFile2ToTable(path2);
     KeepFile1LinesNotInTable(path1);
   });
@@ -121,23 +121,23 @@ void TForm1::btnGo1Click(QObject*) {
 // Each phase holds its file only while it runs, so the filter never has both in memory.
 void TForm1::AddFile2ToTable(const std::string& Path) {
   ProgressBar->setValue(0);
-  linetools::LineList lines = linetools::LineList::LoadFromFile(Path, ServeEvents());
-  linetools::CheckLineCount(lines.Count(), Path);
-  linetools::AddTrimmedLines(lines, *FHashTable, ProgressOver(lines.Count()));
+  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, ServeEvents());
+  linecore::CheckLineCount(lines.Count(), Path);
+  linecore::AddTrimmedLines(lines, *FHashTable, ProgressOver(lines.Count()));
 }
 
 void TForm1::KeepFile1LinesNotInTable(const std::string& Path) {
   ProgressBar->setValue(0);
-  linetools::LineList lines = linetools::LineList::LoadFromFile(Path, ServeEvents());
-  linetools::KeepLinesNotInTable(lines, *FHashTable, *FResults, ProgressOver(lines.Count()),
-                                 ServeEvents());
+  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, ServeEvents());
+  linecore::KeepLinesNotInTable(lines, *FHashTable, *FResults, ProgressOver(lines.Count()),
+                                ServeEvents());
 }
 
 void TForm1::btnGo2Click(QObject*) {
   RunWhileBusy([this] {
     FResults->Clear();
     const std::string path1 = platform::ToFilePath(edtFile1->text());
-    if (linetools::FileExists(path1)) KeepFile1LinesWithoutKeywords(path1);
+    if (linecore::FileExists(path1)) KeepFile1LinesWithoutKeywords(path1);
   });
   platform::ShowMessage(QStringLiteral("OK!"));
 }
@@ -145,11 +145,11 @@ void TForm1::btnGo2Click(QObject*) {
 void TForm1::KeepFile1LinesWithoutKeywords(const std::string& Path) {
   // Taken before the file is read: editing the memo during the run does not change it.
   std::vector<std::string> keywords = KeywordsAsDisplayed();
-  linetools::DropBlankKeywords(keywords);
-  const linetools::KeywordSet keywordSet(keywords);
+  linecore::DropBlankKeywords(keywords);
+  const linecore::KeywordSet keywordSet(keywords);
   ProgressBar->setValue(0);
-  linetools::LineList lines = linetools::LineList::LoadFromFile(Path, ServeEvents());
-  linetools::KeepLinesWithoutKeywords(lines, keywordSet, *FResults, ProgressOver(lines.Count()));
+  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, ServeEvents());
+  linecore::KeepLinesWithoutKeywords(lines, keywordSet, *FResults, ProgressOver(lines.Count()));
 }
 
 std::vector<std::string> TForm1::KeywordsAsDisplayed() const {
@@ -162,11 +162,11 @@ std::vector<std::string> TForm1::KeywordsAsDisplayed() const {
 void TForm1::BitBtn1Click(QObject*) {
   // The result holds at most the lines of file 1, which the table must be able to count. Checked
   // before the run, so that a result too large for it stays there to be saved as it is.
-  linetools::CheckLineCount(FResults->Count(), platform::ToFilePath(edtFile1->text()));
+  linecore::CheckLineCount(FResults->Count(), platform::ToFilePath(edtFile1->text()));
   RunWhileBusy([this] {
     ProgressBar->setValue(0);
-    linetools::DeduplicateResults(*FResults, *FHashTable, ProgressOver(FResults->Count()),
-                                  ServeEvents());
+    linecore::DeduplicateResults(*FResults, *FHashTable, ProgressOver(FResults->Count()),
+                                 ServeEvents());
   });
   platform::ShowMessage(QStringLiteral("OK!"));
 }
@@ -174,7 +174,7 @@ void TForm1::BitBtn1Click(QObject*) {
 void TForm1::btnSaveClick(QObject*) {
   if (!SaveDlg.Execute()) return;
   const std::string path = platform::ToFilePath(SaveDlg.FileName());
-  if (linetools::FileExists(path) && !platform::ConfirmOverwrite(this)) return;
+  if (linecore::FileExists(path) && !platform::ConfirmOverwrite(this)) return;
   FResults->Save(path);
   platform::ShowMessage(QStringLiteral("OK!"));
 }

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "Deduplicate.h"
-#include "FileDialog.h"
-#include "Form.h"
+#include "linetools/core/Deduplicate.h"
+#include "platform/FileDialog.h"
+#include "platform/Form.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class THashTableBig;
 
-namespace linetools {
+namespace linecore {
 class ResultList;
 }
 
@@ -68,15 +68,15 @@ class TForm1 : public platform::Form {
   void RunWhileBusy(const std::function<void()>& Run);
   void DropPartialResults();
   // Serves the event loop and advances the bar before each of Count lines.
-  linetools::LineObserver ProgressOver(std::size_t Count);
+  linecore::LineObserver ProgressOver(std::size_t Count);
   // Serves the event loop in the pauses of work that does not go line by line.
-  static linetools::Pause ServeEvents();
+  static linecore::Pause ServeEvents();
   void AddFile2ToTable(const std::string& Path);
   void KeepFile1LinesNotInTable(const std::string& Path);
   void KeepFile1LinesWithoutKeywords(const std::string& Path);
   std::vector<std::string> KeywordsAsDisplayed() const;
 
-  std::unique_ptr<linetools::ResultList> FResults;
+  std::unique_ptr<linecore::ResultList> FResults;
   std::unique_ptr<THashTableBig> FHashTable;
 };
 

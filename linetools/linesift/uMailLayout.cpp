@@ -4,15 +4,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "Colours.h"
-#include "Fonts.h"
-#include "GlyphButton.h"
-#include "LinesiftGlyphs.h"
-#include "LinesiftVersion.h"
-#include "Memo.h"
-#include "Panel.h"
-#include "ReadOnlyEdit.h"
-#include "uMail.h"
+#include "linetools/linesift/LinesiftGlyphs.h"
+#include "linetools/linesift/LinesiftVersion.h"
+#include "linetools/linesift/uMail.h"
+#include "platform/Colours.h"
+#include "platform/Fonts.h"
+#include "platform/GlyphButton.h"
+#include "platform/Memo.h"
+#include "platform/Panel.h"
+#include "platform/ReadOnlyEdit.h"
 
 void TForm1::CreateControls() {
   setWindowTitle(QStringLiteral("Linesift"));

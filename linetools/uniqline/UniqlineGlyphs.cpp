@@ -1,12 +1,12 @@
 // Uniqline's pictures: a folder, a funnel that lets one of each line through, a disk, and a page
 // of lines for the icon. Drawn on a 16-pixel grid so they stay crisp at button size.
-#include "UniqlineGlyphs.h"
+#include "linetools/uniqline/UniqlineGlyphs.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
 
-#include "GlyphButton.h"
+#include "platform/GlyphButton.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Uniqline: writes each distinct non-empty line of a text file once.
 #include <exception>
 
-#include "Application.h"
-#include "uUniqline.h"
+#include "linetools/uniqline/uUniqline.h"
+#include "platform/Application.h"
 
 int main(int argc, char** argv) {
   platform::Application application(argc, argv);

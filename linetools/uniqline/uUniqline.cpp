@@ -1,18 +1,18 @@
 // Uniqline's event handlers.
-#include "uUniqline.h"
+#include "linetools/uniqline/uUniqline.h"
 
 #include <QProgressBar>
 
-#include "Application.h"
-#include "Deduplicate.h"
-#include "EventBinding.h"
-#include "GlyphButton.h"
-#include "HashTable.h"
-#include "LineFileWriter.h"
-#include "LineList.h"
-#include "Messages.h"
-#include "ProgressRule.h"
-#include "ReadOnlyEdit.h"
+#include "hashtable/HashTable.h"
+#include "linetools/core/Deduplicate.h"
+#include "linetools/core/LineFileWriter.h"
+#include "linetools/core/LineList.h"
+#include "linetools/core/ProgressRule.h"
+#include "platform/Application.h"
+#include "platform/EventBinding.h"
+#include "platform/GlyphButton.h"
+#include "platform/Messages.h"
+#include "platform/ReadOnlyEdit.h"
 
 TForm1* Form1 = nullptr;
 
@@ -60,7 +60,7 @@ void TForm1::btnGoClick(QObject*) {
   try {
     FHashTable->Clear();
     const std::string path = platform::ToFilePath(edtFile1->text());
-    if (linetools::FileExists(path)) DeduplicateFile(path);
+    if (linecore::FileExists(path)) DeduplicateFile(path);
   } catch (...) {
     SetBusy(false);
     DropTable();
@@ -79,12 +79,12 @@ void TForm1::DropTable() {
 void TForm1::DeduplicateFile(const std::string& Path) {
   platform::Application& app = platform::Application::Instance();
   // The pauses of a load are milliseconds apart: each serves the events that came meanwhile.
-  linetools::LineList lines =
-      linetools::LineList::LoadFromFile(Path, [&app] { app.ProcessMessagesNow(); });
-  linetools::CheckLineCount(lines.Count(), Path);
+  linecore::LineList lines =
+      linecore::LineList::LoadFromFile(Path, [&app] { app.ProcessMessagesNow(); });
+  linecore::CheckLineCount(lines.Count(), Path);
   ProgressBar->setValue(0);
-  linetools::ProgressRule progress(lines.Count());
-  linetools::DeduplicateLines(lines, *FHashTable, [&](std::size_t index, std::size_t) {
+  linecore::ProgressRule progress(lines.Count());
+  linecore::DeduplicateLines(lines, *FHashTable, [&](std::size_t index, std::size_t) {
     app.ProcessMessages();
     const int percent = progress.PercentAt(index);
     if (percent != ProgressBar->value()) ProgressBar->setValue(percent);
@@ -94,7 +94,7 @@ void TForm1::DeduplicateFile(const std::string& Path) {
 void TForm1::btnSaveClick(QObject*) {
   if (!SaveDlg.Execute()) return;
   const std::string path = platform::ToFilePath(SaveDlg.FileName());
-  if (linetools::FileExists(path) && !platform::ConfirmOverwrite(this)) return;
-  linetools::SaveKeys(*FHashTable, path);
+  if (linecore::FileExists(path) && !platform::ConfirmOverwrite(this)) return;
+  linecore::SaveKeys(*FHashTable, path);
   platform::ShowMessage(QStringLiteral("OK!"));
 }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "FileDialog.h"
-#include "Form.h"
+#include "platform/FileDialog.h"
+#include "platform/Form.h"
 
 class QLabel;
 class QProgressBar;

@@ -2,13 +2,13 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "Colours.h"
-#include "Fonts.h"
-#include "GlyphButton.h"
-#include "Panel.h"
-#include "ReadOnlyEdit.h"
-#include "UniqlineGlyphs.h"
-#include "uUniqline.h"
+#include "linetools/uniqline/UniqlineGlyphs.h"
+#include "linetools/uniqline/uUniqline.h"
+#include "platform/Colours.h"
+#include "platform/Fonts.h"
+#include "platform/GlyphButton.h"
+#include "platform/Panel.h"
+#include "platform/ReadOnlyEdit.h"
 
 void TForm1::CreateControls() {
   setWindowTitle(QStringLiteral("Uniqline"));

@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "BrowserError.h"
-#include "Charset.h"
-#include "DocumentWait.h"
-#include "MemoryStream.h"
-#include "PageScript.h"
-#include "TestApplication.h"
-#include "WebBrowser.h"
-#include "WebEngineTestMain.h"
+#include "editor/BrowserError.h"
+#include "editor/Charset.h"
+#include "editor/DocumentWait.h"
+#include "editor/MemoryStream.h"
+#include "editor/PageScript.h"
+#include "editor/WebBrowser.h"
+#include "tests/editor/WebEngineTestMain.h"
+#include "tests/support/TestApplication.h"
 
 using pagewell::BrowserError;
 using pagewell::WebBrowser;

@@ -2,8 +2,8 @@
 // never '?' or nothing, and what is encoded decodes back.
 #include <gtest/gtest.h>
 
-#include "BrowserError.h"
-#include "Charset.h"
+#include "editor/BrowserError.h"
+#include "editor/Charset.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // "#rrggbb" from a colour reference, every other value passes unchanged.
 #include <gtest/gtest.h>
 
-#include "CommandValue.h"
+#include "editor/CommandValue.h"
 
 namespace {
 

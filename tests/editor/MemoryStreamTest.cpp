@@ -1,7 +1,7 @@
 // The source view's memory stream: a zero-filled block that grows, read up to the first zero.
 #include <gtest/gtest.h>
 
-#include "MemoryStream.h"
+#include "editor/MemoryStream.h"
 
 namespace {
 

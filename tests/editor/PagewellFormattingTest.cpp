@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "ColourPopupMenu.h"
-#include "ModalDriver.h"
-#include "PagewellWindow.h"
-#include "TestApplication.h"
-#include "ToolBar.h"
-#include "WebEngineTestMain.h"
+#include "platform/ColourPopupMenu.h"
+#include "platform/ToolBar.h"
+#include "tests/editor/PagewellWindow.h"
+#include "tests/editor/WebEngineTestMain.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/TestApplication.h"
 
 using namespace pagewelltest;
 

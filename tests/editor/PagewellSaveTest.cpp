@@ -10,13 +10,13 @@
 
 #include <sys/resource.h>
 
-#include "Charset.h"
-#include "DocumentWait.h"
-#include "Files.h"
-#include "MemoryStream.h"
-#include "PagewellWindow.h"
-#include "TestApplication.h"
-#include "WebEngineTestMain.h"
+#include "editor/Charset.h"
+#include "editor/DocumentWait.h"
+#include "editor/MemoryStream.h"
+#include "tests/editor/PagewellWindow.h"
+#include "tests/editor/WebEngineTestMain.h"
+#include "tests/support/Files.h"
+#include "tests/support/TestApplication.h"
 
 using namespace pagewelltest;
 using platform::MessageButton;

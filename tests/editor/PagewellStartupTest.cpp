@@ -9,13 +9,13 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "DocumentWait.h"
-#include "MemoryStream.h"
-#include "PagewellWindow.h"
-#include "RenamedFont.h"
-#include "TestApplication.h"
-#include "ToolBar.h"
-#include "WebEngineTestMain.h"
+#include "editor/DocumentWait.h"
+#include "editor/MemoryStream.h"
+#include "platform/ToolBar.h"
+#include "tests/editor/PagewellWindow.h"
+#include "tests/editor/RenamedFont.h"
+#include "tests/editor/WebEngineTestMain.h"
+#include "tests/support/TestApplication.h"
 
 using namespace pagewelltest;
 

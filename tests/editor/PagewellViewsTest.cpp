@@ -2,9 +2,9 @@
 // preview copies its body, and a switch that fails keeps the previous tab and view.
 #include <QPlainTextEdit>
 
-#include "PagewellWindow.h"
-#include "TestApplication.h"
-#include "WebEngineTestMain.h"
+#include "tests/editor/PagewellWindow.h"
+#include "tests/editor/WebEngineTestMain.h"
+#include "tests/support/TestApplication.h"
 
 using namespace pagewelltest;
 

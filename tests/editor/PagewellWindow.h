@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "PageScript.h"
-#include "TabSet.h"
-#include "WebBrowser.h"
-#include "uPagewell.h"
+#include "editor/PageScript.h"
+#include "editor/WebBrowser.h"
+#include "editor/uPagewell.h"
+#include "platform/TabSet.h"
 
 namespace pagewelltest {
 

@@ -1,6 +1,6 @@
 // Names are written in place and their lengths shortened, so no table moves; font loaders do
 // not check table checksums.
-#include "RenamedFont.h"
+#include "tests/editor/RenamedFont.h"
 
 #include <cstdint>
 

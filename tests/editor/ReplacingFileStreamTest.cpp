@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "BrowserError.h"
-#include "ReplacingFileStream.h"
+#include "editor/BrowserError.h"
+#include "editor/ReplacingFileStream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "WebEngineEnvironment.h"
+#include "editor/WebEngineEnvironment.h"
 
 namespace {
 

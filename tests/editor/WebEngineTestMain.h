@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "WebEngineEnvironment.h"
+#include "editor/WebEngineEnvironment.h"
 
 #define WEBENGINE_TEST_MAIN(TestClass)      \
   int main(int argc, char** argv) {         \

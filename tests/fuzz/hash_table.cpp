@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "HashTable.h"
-#include "HashTableModel.h"
+#include "hashtable/HashTable.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/hashtable/HashTableModel.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include <unistd.h>
 
-#include "FuzzCheck.h"
-#include "LineList.h"
-#include "ReferenceLines.h"
+#include "linetools/core/LineList.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/ReferenceLines.h"
 
 namespace {
 
-using linetools::LineList;
+using linecore::LineList;
 
 // One file for every input of the process, removed when it ends.
 class ScratchFile {

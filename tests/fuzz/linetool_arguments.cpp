@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "FuzzCheck.h"
+#include "linetools/cli/CommandLine.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ std::vector<std::string> Arguments(const std::uint8_t* data, std::size_t size) {
   return arguments;
 }
 
-void CheckCall(const linetool::CommandLine& line) {
-  using linetool::Command;
+void CheckCall(const linecli::CommandLine& line) {
+  using linecli::Command;
   const std::size_t inputs = line.inputs.size();
   const bool keywords = !line.keywords.empty() || line.keywordsFile.has_value();
   switch (line.command) {
@@ -49,8 +49,8 @@ void CheckCall(const linetool::CommandLine& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    CheckCall(linetool::ParseCommandLine(Arguments(data, size)));
-  } catch (const linetool::UsageError&) {
+    CheckCall(linecli::ParseCommandLine(Arguments(data, size)));
+  } catch (const linecli::UsageError&) {
   }
   return 0;
 }

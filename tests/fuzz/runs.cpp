@@ -10,23 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "Deduplicate.h"
-#include "Filter.h"
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "HashTable.h"
-#include "KeywordSet.h"
-#include "LineList.h"
-#include "ReferenceLines.h"
-#include "ResultList.h"
+#include "hashtable/HashTable.h"
+#include "linetools/core/Deduplicate.h"
+#include "linetools/core/Filter.h"
+#include "linetools/core/KeywordSet.h"
+#include "linetools/core/LineList.h"
+#include "linetools/core/ResultList.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/ReferenceLines.h"
 
 namespace {
 
 using fuzz::Lowered;
 using fuzz::SplitLines;
 using fuzz::Trimmed;
-using linetools::LineList;
-using linetools::ResultList;
+using linecore::LineList;
+using linecore::ResultList;
 
 // The distinct non-empty lines in the big table's order: by bucket, then by unsigned bytes.
 std::vector<std::string> InTableOrder(const std::vector<std::string>& lines) {
@@ -64,7 +64,7 @@ std::vector<std::string> LinesOf(const ResultList& results) {
 class Calls {
  public:
   explicit Calls(std::size_t count) : count_(count) {}
-  linetools::LineObserver Observer() {
+  linecore::LineObserver Observer() {
     return [this](std::size_t index, std::size_t count) {
       FUZZ_CHECK(index == next_ && count == count_);
       ++next_;
@@ -81,7 +81,7 @@ void Deduplicate(const std::string& text) {
   LineList lines = LineList::FromText(text);
   THashTableBig& table = EmptyTable();
   Calls calls(lines.Count());
-  linetools::DeduplicateLines(lines, table, calls.Observer());
+  linecore::DeduplicateLines(lines, table, calls.Observer());
   FUZZ_CHECK(calls.AllMade());
   FUZZ_CHECK(KeysOf(table) == InTableOrder(SplitLines(text)));
 }
@@ -98,12 +98,12 @@ void FilterByFile(const std::string& text1, const std::string& text2) {
   THashTableBig& table = EmptyTable();
   LineList lines2 = LineList::FromText(text2);
   Calls calls2(lines2.Count());
-  linetools::AddTrimmedLines(lines2, table, calls2.Observer());
+  linecore::AddTrimmedLines(lines2, table, calls2.Observer());
   FUZZ_CHECK(calls2.AllMade());
   ResultList results;
   LineList lines1 = LineList::FromText(text1);
   Calls calls1(lines1.Count());
-  linetools::KeepLinesNotInTable(lines1, table, results, calls1.Observer());
+  linecore::KeepLinesNotInTable(lines1, table, results, calls1.Observer());
   FUZZ_CHECK(calls1.AllMade());
   FUZZ_CHECK(LinesOf(results) == expected);
 }
@@ -122,8 +122,8 @@ ResultList FilterByKeywords(const std::string& text1, const std::vector<std::str
   ResultList results;
   LineList lines = LineList::FromText(text1);
   Calls calls(lines.Count());
-  linetools::KeepLinesWithoutKeywords(lines, linetools::KeywordSet(keywords), results,
-                                      calls.Observer());
+  linecore::KeepLinesWithoutKeywords(lines, linecore::KeywordSet(keywords), results,
+                                     calls.Observer());
   FUZZ_CHECK(calls.AllMade());
   FUZZ_CHECK(LinesOf(results) == expected);
   return results;
@@ -137,7 +137,7 @@ void DeduplicateResults(ResultList& results) {
   THashTableBig& table = EmptyTable();
   table.Add("left from an earlier run", nullptr);
   Calls calls(results.Count());
-  linetools::DeduplicateResults(results, table, calls.Observer());
+  linecore::DeduplicateResults(results, table, calls.Observer());
   FUZZ_CHECK(calls.AllMade());
   FUZZ_CHECK(LinesOf(results) == expected);
 }

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "HashTable.h"
+#include "hashtable/HashTable.h"
 
 namespace {
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int Sign(int value) {
+  return (value > 0) - (value < 0);
+}
 
 std::vector<std::string> KeysOf(const TBucket& bucket) {
   std::vector<std::string> keys;
@@ -23,19 +25,23 @@ std::string NumberedKey(int n) {
   return key;
 }
 
-void* Tag(int n) { return reinterpret_cast<void*>(static_cast<intptr_t>(n)); }
+void* Tag(int n) {
+  return reinterpret_cast<void*>(static_cast<intptr_t>(n));
+}
 
 TEST(Bucket, CompareStringsOrdersUnsignedBytesShorterFirst) {
   struct Case {
     std::string a, b;
     int sign;
   } cases[] = {
-      {"A", "a", -1},         {"ab", "abc", -1},   {"abc", "ab", 1},
-      {"\xB0", "A", 1},       {"a\xB0", "aA", 1},  {"abc", "abc", 0},
-      {"", "", 0},            {"", "x", -1},       {"x", "", 1},
-      {std::string("a\0b", 3), "a", 1},
+      {"A", "a", -1},     {"ab", "abc", -1},
+      {"abc", "ab", 1},   {"\xB0", "A", 1},
+      {"a\xB0", "aA", 1}, {"abc", "abc", 0},
+      {"", "", 0},        {"", "x", -1},
+      {"x", "", 1},       {std::string("a\0b", 3), "a", 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(Sign(TBucket::CompareStrings(c.a, c.b)), c.sign) << c.a << " / " << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(Sign(TBucket::CompareStrings(c.a, c.b)), c.sign) << c.a << " / " << c.b;
   EXPECT_EQ(TBucket::CompareStrings("", "abc"), -3);
   EXPECT_EQ(TBucket::CompareStrings("abcd", ""), 4);
 }

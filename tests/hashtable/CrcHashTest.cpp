@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "HashTable.h"
+#include "hashtable/HashTable.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "HashTable.h"
+#include "hashtable/HashTable.h"
 
 namespace hashtable_test {
 

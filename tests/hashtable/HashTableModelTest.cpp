@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "HashTable.h"
-#include "HashTableModel.h"
+#include "hashtable/HashTable.h"
+#include "tests/hashtable/HashTableModel.h"
 
 namespace {
 
@@ -18,10 +18,13 @@ std::string RandomKey(std::mt19937& random) {
   if (kind == 9) {
     // Keys that crowd one bucket: only odd positions, which the hashes never read, differ.
     key.assign(40, 'q');
-    for (int position = 1; position < 39; position += 2) key[position] = static_cast<char>('a' + random() % 26);
+    for (int position = 1; position < 39; position += 2)
+      key[position] = static_cast<char>('a' + random() % 26);
     return key;
   }
-  const int length = kind == 0 ? 0 : kind < 7 ? 1 + static_cast<int>(random() % 6) : 200 + static_cast<int>(random() % 400);
+  const int length = kind == 0  ? 0
+                     : kind < 7 ? 1 + static_cast<int>(random() % 6)
+                                : 200 + static_cast<int>(random() % 400);
   for (int i = 0; i < length; ++i) key += alphabet[random() % alphabet.size()];
   return key;
 }
@@ -54,11 +57,13 @@ void RunSequence(THashTable& table, unsigned seed, int steps, bool announce = fa
         model.Add(key, object);
     }
     if (step % 97 == 0) {
-      const int count = table.Count();  // first, so that the bucket count the model reads is current
+      const int count =
+          table.Count();  // first, so that the bucket count the model reads is current
       const std::vector<std::string> expected = model.Keys();
       ASSERT_EQ(count, static_cast<int>(expected.size()));
       for (int i = 0; i < table.Count(); ++i) {
-        ASSERT_EQ(table.Keys(i), expected[static_cast<std::size_t>(i)]) << "seed " << seed << " step " << step;
+        ASSERT_EQ(table.Keys(i), expected[static_cast<std::size_t>(i)])
+            << "seed " << seed << " step " << step;
         ASSERT_EQ(table.IndexOf(expected[static_cast<std::size_t>(i)]), i);
       }
     }

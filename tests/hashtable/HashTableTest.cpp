@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "HashTable.h"
+#include "hashtable/HashTable.h"
 
 namespace {
 
-void* Tag(int n) { return reinterpret_cast<void*>(static_cast<intptr_t>(n)); }
+void* Tag(int n) {
+  return reinterpret_cast<void*>(static_cast<intptr_t>(n));
+}
 
 // 40-byte keys whose sampled bytes (even positions up to 38) are equal share a bucket in every
 // table; `n` is spread over odd positions, which neither hash reads.
 std::string SameBucketKey(int n) {
   std::string key(40, 'q');
-  for (int position = 1; position < 39; position += 2, n /= 26) key[position] = static_cast<char>('a' + n % 26);
+  for (int position = 1; position < 39; position += 2, n /= 26)
+    key[position] = static_cast<char>('a' + n % 26);
   return key;
 }
 
@@ -96,8 +99,10 @@ TEST(HashTableBig, AddOfAPresentKeyOnlyReplacesItsObject) {
 
 TEST(HashTableBig, KeysWalkIsBucketOrderAndIndexOfAgrees) {
   THashTableBig table(16);
-  std::vector<std::string> keys = {"", "a", "A", "b", "abc", "hello world", "123456789", " x ", "\xB0\xA1"};
-  for (int i = 0; i < 3000; ++i) keys.push_back("user" + std::to_string(i * 7919) + "@mail.example");
+  std::vector<std::string> keys = {"",          "a",   "A",       "b", "abc", "hello world",
+                                   "123456789", " x ", "\xB0\xA1"};
+  for (int i = 0; i < 3000; ++i)
+    keys.push_back("user" + std::to_string(i * 7919) + "@mail.example");
   for (int i = 0; i < 20; ++i) keys.push_back(SameBucketKey(i));
   for (const std::string& key : keys) table.Add(key, nullptr);
   for (const std::string& key : keys) table.Add(key, nullptr);  // again: nothing changes
@@ -155,7 +160,8 @@ TEST(HashTableBig, ACrowdedBucketStaysOneBucket) {
   EXPECT_EQ(table.BucketCount(), 1048576);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(table.ObjectOf(SameBucketKey(i)), Tag(i + 1));
   EXPECT_EQ(table.BucketSize(table.HashOf(SameBucketKey(0))), 1000);
-  EXPECT_EQ(table.Statistics(), "Count:1000; Buckets:1048576; Max:1000; Min:0; Spare:1048575; Rehash:0");
+  EXPECT_EQ(table.Statistics(),
+            "Count:1000; Buckets:1048576; Max:1000; Min:0; Spare:1048575; Rehash:0");
 }
 
 TEST(HashTableBig, DeleteRemovesPresentKeysOnly) {
@@ -172,12 +178,12 @@ TEST(HashTableBig, UnsortedModeStoresDuplicatesUntilSortedAgain) {
   table.SetUnsorted(true);
   for (int i : {3, 1, 3, 2}) table.Add(SameBucketKey(i), Tag(i));
   EXPECT_EQ(table.Count(), 4);
-  EXPECT_EQ(AllKeys(table), (std::vector<std::string>{SameBucketKey(3), SameBucketKey(1), SameBucketKey(3),
-                                                      SameBucketKey(2)}));
+  EXPECT_EQ(AllKeys(table), (std::vector<std::string>{SameBucketKey(3), SameBucketKey(1),
+                                                      SameBucketKey(3), SameBucketKey(2)}));
   EXPECT_TRUE(table.Exists(SameBucketKey(2)));
   table.SetUnsorted(false);
-  EXPECT_EQ(AllKeys(table), (std::vector<std::string>{SameBucketKey(1), SameBucketKey(2), SameBucketKey(3),
-                                                      SameBucketKey(3)}));
+  EXPECT_EQ(AllKeys(table), (std::vector<std::string>{SameBucketKey(1), SameBucketKey(2),
+                                                      SameBucketKey(3), SameBucketKey(3)}));
 }
 
 TEST(HashTableBig, LongAndShortKeysKeepTheirOrderOfArrival) {
@@ -204,7 +210,8 @@ TEST(HashTable, BucketCountIsClamped) {
   struct Case {
     int requested, actual;
   } cases[] = {{100, 256}, {-1, 256}, {256, 256}, {65536, 65536}, {5000000, 1048576}};
-  for (const Case& c : cases) EXPECT_EQ(THashTable(c.requested, 16).BucketCount(), c.actual) << c.requested;
+  for (const Case& c : cases)
+    EXPECT_EQ(THashTable(c.requested, 16).BucketCount(), c.actual) << c.requested;
 }
 
 TEST(HashTable, CrcBuckets) {

@@ -1,5 +1,5 @@
 // The queued answers and the record of the fake user.
-#include "FakePrompts.h"
+#include "tests/support/FakePrompts.h"
 
 #include <QStringList>
 

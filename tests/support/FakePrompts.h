@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "UserPrompts.h"
+#include "platform/UserPrompts.h"
 
 namespace testsupport {
 

@@ -1,5 +1,5 @@
 // Whole-file helpers for window tests.
-#include "Files.h"
+#include "tests/support/Files.h"
 
 #include <QFile>
 #include <QTest>

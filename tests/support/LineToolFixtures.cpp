@@ -1,10 +1,10 @@
-#include "LineToolFixtures.h"
+#include "tests/support/LineToolFixtures.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "HashTable.h"
+#include "hashtable/HashTable.h"
 
 namespace testsupport {
 

@@ -1,5 +1,5 @@
 // Polls for modal windows from inside their own event loops.
-#include "ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QApplication>
 

@@ -2,8 +2,8 @@
 // user installed for its lifetime.
 #pragma once
 
-#include "Application.h"
-#include "FakePrompts.h"
+#include "platform/Application.h"
+#include "tests/support/FakePrompts.h"
 
 namespace testsupport {
 

@@ -1,0 +1,42 @@
+// What linetool was asked to do, read from its arguments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace linecli {
+
+// Arguments that do not make a valid call; the message says which and why.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Command { Help, Version, Uniq, SiftFile, SiftWords };
+enum class ProgressBar { WhenTerminal, Always, Never };
+
+struct CommandLine {
+  Command command = Command::Help;
+  std::vector<std::string> inputs;  // IN; or FILE1 and FILE2
+  std::optional<std::string> output;
+  bool deduplicate = false;
+  std::vector<std::string> keywords;
+  std::optional<std::string> keywordsFile;
+  std::optional<std::uint64_t> memoryLimit;
+  std::optional<std::string> temporaryFolder;
+  std::optional<int> threads;
+  ProgressBar progress = ProgressBar::WhenTerminal;
+};
+
+// `arguments` without the program name. Throws UsageError.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// "4096", "512K", "64M", "1G", "2T" (powers of 1024); throws UsageError.
+std::uint64_t ParseMemorySize(const std::string& text);
+
+extern const char* const kUsage;
+
+}  // namespace linecli

@@ -1,0 +1,216 @@
+// Linesift's runs over loaded line lists and its result.
+#include "linetools/core/Filter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "linetools/core/TextOps.h"
+
+namespace linecore {
+
+namespace {
+
+// Gives a consumed line list's memory back in steps large enough that it costs nothing next to
+// the work per line, and small enough that a run holds little more than one copy of its input.
+class ReleaseBehind {
+ public:
+  explicit ReleaseBehind(LineList& lines) : lines_(lines) {}
+  void Passing(std::string_view line) {
+    if (releasedUpTo_ == nullptr) releasedUpTo_ = line.data();
+    if (static_cast<std::size_t>(line.data() - releasedUpTo_) >= kStep) {
+      lines_.ReleaseBefore(line);
+      releasedUpTo_ = line.data();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kStep = std::size_t{16} << 20;
+  LineList& lines_;
+  const char* releasedUpTo_ = nullptr;
+};
+
+// Keys read from the table between two pauses: a few milliseconds' worth.
+constexpr int kKeysPerPause = 1 << 14;
+
+// The table's keys as a small bit set that tells most absent keys without a lookup in the table,
+// whose memory is far larger than the caches: a key whose two bits are not both set is absent.
+// Both bits lie in one word, so a test costs one read, mostly from cache.
+class KeyFilter {
+ public:
+  // With `build` false, a filter that passes every key: building reads every key of the table,
+  // which only pays when about as many lines are looked up.
+  KeyFilter(THashTable& table, bool build, const Pause& pause) {
+    if (!build) {
+      words_.assign(1, ~std::uint64_t{0});
+      mask_ = 0;
+      return;
+    }
+    const int count = table.Count();
+    std::size_t words = 1;
+    while (words * 64 < std::size_t(count) * kBitsPerKey) words *= 2;
+    // Tens of megabytes for a large table: their first touches are zeroed in pieces too.
+    words_.reserve(words);
+    while (words_.size() < words) {
+      words_.resize(std::min(words, words_.size() + kKeysPerPause * kBitsPerKey / 64 * 16));
+      if (pause) pause();
+    }
+    mask_ = words - 1;
+    for (int i = 0; i < count; ++i) {
+      const std::uint64_t hash = Hash(table.Keys(i));
+      words_[Word(hash)] |= Bits(hash);
+      if (pause && i % kKeysPerPause == kKeysPerPause - 1) pause();
+    }
+  }
+
+  static std::uint64_t Hash(std::string_view key) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = key.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, key.data() + i, 8);
+      hash = (hash ^ chunk) * kMultiplier;
+      hash ^= hash >> 29;
+    }
+    if (i < key.size()) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, key.data() + i, key.size() - i);
+      hash = (hash ^ chunk) * kMultiplier;
+    }
+    hash ^= hash >> 32;
+    return hash * kMultiplier;
+  }
+
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&words_[Word(hash)]); }
+
+  bool MayHold(std::uint64_t hash) const {
+    const std::uint64_t bits = Bits(hash);
+    return (words_[Word(hash)] & bits) == bits;
+  }
+
+ private:
+  // About 2% of absent keys pass.
+  static constexpr std::size_t kBitsPerKey = 16;
+
+  // The low 12 bits of the hash choose the two bits, the ones above them the word.
+  std::size_t Word(std::uint64_t hash) const { return (hash >> 12) & mask_; }
+  static std::uint64_t Bits(std::uint64_t hash) {
+    return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63));
+  }
+
+  std::vector<std::uint64_t> words_;
+  std::size_t mask_;
+};
+
+}  // namespace
+
+void AddTrimmedLines(LineList& file2, THashTable& table, const LineObserver& beforeLine) {
+  const std::size_t count = file2.Count();
+  std::size_t index = 0;
+  ReleaseBehind release(file2);
+  for (const std::string_view line : file2) {
+    if (beforeLine) beforeLine(index, count);
+    const std::string_view trimmed = TrimBytes(line);
+    if (!trimmed.empty()) table.Add(trimmed, nullptr);
+    release.Passing(line);
+    ++index;
+  }
+}
+
+void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
+                         const LineObserver& beforeLine) {
+  KeepLinesNotInTable(file1, table, results, beforeLine, nullptr);
+}
+
+void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
+                         const LineObserver& beforeLine, const Pause& pause) {
+  const KeyFilter filter(table, file1.Count() >= static_cast<std::size_t>(table.Count()) / 2,
+                         pause);
+  // Lines pass three stages some lines apart, so that the memory each stage reads has arrived
+  // when it runs: hash the line and fetch its filter word; test the filter and announce a key
+  // that passes to the table; look it up. One line at a time would wait on every miss in turn.
+  constexpr std::size_t kLead = THashTable::LookupLeadDistance;
+  constexpr std::size_t kRing = 2 * kLead;
+  struct Ahead {
+    std::string_view trimmed;
+    std::uint64_t hash;
+    bool maybeInTable;
+  };
+  std::array<Ahead, kRing> ahead{};
+  LineList::Iterator next = file1.begin();
+  const LineList::Iterator end = file1.end();
+  const auto hashNext = [&](Ahead& line) {
+    if (next == end) return;
+    line.trimmed = TrimBytes(*next++);
+    line.hash = KeyFilter::Hash(line.trimmed);
+    filter.Prefetch(line.hash);
+  };
+  const auto testFilter = [&](Ahead& line) {
+    line.maybeInTable = !line.trimmed.empty() && filter.MayHold(line.hash);
+    if (line.maybeInTable) table.PrefetchKey(line.trimmed);
+  };
+
+  const std::size_t count = file1.Count();
+  for (std::size_t i = 0; i < kRing; ++i) hashNext(ahead[i]);
+  for (std::size_t i = 0; i < kLead; ++i) testFilter(ahead[i]);
+  ReleaseBehind release(file1);
+  for (std::size_t index = 0; index < count; ++index) {
+    if (beforeLine) beforeLine(index, count);
+    Ahead& line = ahead[index % kRing];
+    if (!line.trimmed.empty() && !(line.maybeInTable && table.Exists(line.trimmed)))
+      results.Append(line.trimmed);
+    release.Passing(line.trimmed);
+    hashNext(line);
+    testFilter(ahead[(index + kLead) % kRing]);
+  }
+}
+
+void KeepLinesWithoutKeywords(LineList& file1, const KeywordSet& keywords, ResultList& results,
+                              const LineObserver& beforeLine) {
+  const std::size_t count = file1.Count();
+  std::size_t index = 0;
+  ReleaseBehind release(file1);
+  std::string lowered;
+  for (const std::string_view line : file1) {
+    if (beforeLine) beforeLine(index, count);
+    const std::string_view trimmed = TrimBytes(line);
+    if (!trimmed.empty()) {
+      LowerAsciiInto(trimmed, lowered);
+      if (!keywords.OccursIn(lowered)) results.Append(lowered);
+    }
+    release.Passing(line);
+    ++index;
+  }
+}
+
+void DeduplicateResults(ResultList& results, THashTable& table, const LineObserver& beforeLine) {
+  DeduplicateResults(results, table, beforeLine, nullptr);
+}
+
+void DeduplicateResults(ResultList& results, THashTable& table, const LineObserver& beforeLine,
+                        const Pause& pause) {
+  table.Clear();
+  const std::size_t count = results.Count();
+  std::size_t index = 0;
+  for (const std::string_view line : results) {
+    if (beforeLine) beforeLine(index, count);
+    const std::string_view trimmed = TrimBytes(line);
+    if (!trimmed.empty()) table.Add(trimmed, nullptr);
+    ++index;
+  }
+  results.Clear();
+  const int keys = table.Count();
+  for (int i = 0; i < keys; ++i) {
+    results.Append(table.Keys(i));
+    if (pause && i % kKeysPerPause == kKeysPerPause - 1) pause();
+  }
+}
+
+void DropBlankKeywords(std::vector<std::string>& keywords) {
+  // Deleting from the last entry to the first leaves the same list as this single pass.
+  std::erase_if(keywords, [](const std::string& keyword) { return TrimBytes(keyword).empty(); });
+}
+
+}  // namespace linecore

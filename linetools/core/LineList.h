@@ -1,0 +1,80 @@
+// The lines of a text file, split by the line tools' rules: a line ends at CR LF, a lone CR or a
+// lone LF; the text ends at its first NUL byte; a final break gives no empty last line; bytes,
+// a byte-order mark included, are kept as they are. Lines are views into one buffer.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "os/PageMemory.h"
+
+namespace linecore {
+
+class LineList {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::string_view*;
+    using reference = std::string_view;
+
+    Iterator() = default;
+    Iterator(const char* position, const char* end) : next_(position), end_(end) { Advance(); }
+    std::string_view operator*() const { return line_; }
+    const std::string_view* operator->() const { return &line_; }
+    Iterator& operator++() {
+      Advance();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      Advance();
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) {
+      return a.line_.data() == b.line_.data() && a.atEnd_ == b.atEnd_;
+    }
+
+   private:
+    void Advance();
+
+    const char* next_ = nullptr;
+    const char* end_ = nullptr;
+    std::string_view line_;
+    bool atEnd_ = true;
+  };
+
+  LineList() = default;
+  // Reads the whole file with one read; throws FileError "Cannot open file <path>".
+  static LineList LoadFromFile(const std::string& path);
+  // The same, reading and counting in pieces of a few megabytes with a call to `pause` after
+  // each, so that a window can serve its events while a large file loads.
+  static LineList LoadFromFile(const std::string& path, const std::function<void()>& pause);
+  // Copies the text; for lists built in memory.
+  static LineList FromText(std::string_view text);
+
+  std::size_t Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+  Iterator begin() const { return Iterator(text_, text_ + size_); }
+  Iterator end() const { return Iterator(); }
+
+  // Gives back the memory of the lines before `line` (a view from this list) to the system;
+  // those lines must not be read again. Lets a run over a large file hold about one copy of it.
+  void ReleaseBefore(std::string_view line);
+
+ private:
+  void Adopt(os::PageMemory buffer, std::size_t size, const std::function<void()>& pause = nullptr);
+
+  os::PageMemory buffer_;
+  const char* text_ = nullptr;
+  std::size_t size_ = 0;  // up to the first NUL byte
+  std::size_t count_ = 0;
+  std::size_t released_ = 0;
+};
+
+}  // namespace linecore

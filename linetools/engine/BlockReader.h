@@ -1,0 +1,62 @@
+// Reads a file in blocks of whole lines, for runs over inputs larger than memory: each block
+// ends just after a line break (CR LF kept together) or at the end of the text, which is the
+// end of the file or its first NUL byte. A line longer than a block grows the block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "linetools/core/LineList.h"
+#include "linetools/engine/StopFlag.h"
+
+namespace lineengine {
+
+class BlockReader {
+ public:
+  // `fd` stays the caller's; `name` names it in messages. A reader waiting on a pipe or a
+  // terminal checks `stop` while it waits.
+  BlockReader(int fd, std::string name, std::size_t blockSize, const StopFlag* stop = nullptr);
+
+  // The next block, valid until the next call; empty once the text is over. Throws FileError
+  // "Cannot read file <name>: <cause>", or RunStopped.
+  std::string_view Next();
+
+ private:
+  // Reads more after the bytes held; false at the end of the text.
+  bool Fill();
+  // Room for `capacity` bytes, the bytes held kept.
+  void Reserve(std::size_t capacity);
+  // True when a read would not wait (a regular file always).
+  bool Readable() const;
+
+  int fd_;
+  std::string name_;
+  const StopFlag* stop_;
+  // The line splitter reads whole aligned 16-byte groups, so a block starts on such a boundary
+  // and has slack after it: `data_` points into `storage_` accordingly.
+  std::unique_ptr<char[]> storage_;
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;  // the bytes after the block last handed out
+  std::size_t end_ = 0;
+  bool over_ = false;
+};
+
+// Calls visit(line) for each line of a block from a BlockReader, split as a line list splits its
+// text, without copying the block; returns the number of lines.
+template <typename Visit>
+std::size_t ForEachLineIn(std::string_view block, Visit&& visit) {
+  std::size_t count = 0;
+  const linecore::LineList::Iterator end;
+  for (linecore::LineList::Iterator line(block.data(), block.data() + block.size()); line != end;
+       ++line) {
+    visit(*line);
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace lineengine

@@ -1,0 +1,65 @@
+// Splitting keys by bucket range. The big table's output order is (bucket, bytes), so keys split
+// into ranges of buckets can be handled apart, and the results of the ranges, taken in range
+// order, are exactly the result of the whole: the basis of running on several cores and of
+// inputs larger than memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hashtable/HashTable.h"
+#include "linetools/engine/TemporaryFolder.h"
+
+namespace lineengine {
+
+// Which of `parts` equal ranges of the big table's buckets holds `bucket`.
+inline int PartOfBucket(int bucket, int parts) {
+  return static_cast<int>((static_cast<std::int64_t>(bucket) * parts) / THashTable::MaxBucketCount);
+}
+
+inline int PartOfKey(std::string_view key, int parts) {
+  return PartOfBucket(THashTableBig::BucketOf(key), parts);
+}
+
+// Temporary files, one a range, each holding its keys in the order they were added, one a line
+// (LF after each; keys hold no line breaks and no NUL).
+class PartFiles {
+ public:
+  // Throws FileError when a file cannot be created.
+  PartFiles(const TemporaryFolder& folder, const std::string& prefix, int parts);
+  ~PartFiles();
+  PartFiles(const PartFiles&) = delete;
+  PartFiles& operator=(const PartFiles&) = delete;
+
+  void Add(std::string_view key) { AddTo(PartOfKey(key, Count()), key); }
+  // Parts may be added to from several threads, each part from one.
+  void AddTo(int part, std::string_view key);
+  // Writes what is buffered and closes the files; throws FileError naming the file and cause.
+  void Finish();
+
+  int Count() const { return static_cast<int>(parts_.size()); }
+  const std::string& Path(int part) const { return parts_[part].path; }
+  std::uint64_t Bytes(int part) const { return parts_[part].bytes; }
+  std::uint64_t TotalLines() const;
+  std::uint64_t LargestBytes() const;
+  // Deletes a part's file once it has been read.
+  void Remove(int part);
+
+ private:
+  struct Part {
+    std::string path;
+    int fd = -1;
+    std::vector<char> buffer;
+    std::uint64_t bytes = 0;
+    std::uint64_t lines = 0;
+  };
+  void Flush(Part& part);
+
+  std::vector<Part> parts_;
+  std::size_t bufferSize_;
+};
+
+}  // namespace lineengine

@@ -1,0 +1,220 @@
+#include "linetools/engine/CommandRuns.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+
+#include "linetools/core/Filter.h"
+#include "linetools/core/KeywordSet.h"
+#include "linetools/core/LineList.h"
+#include "linetools/core/ResultList.h"
+#include "linetools/core/TextOps.h"
+#include "linetools/engine/BlockReader.h"
+#include "linetools/engine/BucketParts.h"
+#include "linetools/engine/DistinctKeys.h"
+#include "linetools/engine/InputFile.h"
+#include "linetools/engine/LineReader.h"
+#include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/WorkerGroup.h"
+
+namespace lineengine {
+
+namespace {
+
+constexpr int kPartsForUnknownSize = 64;
+
+// Hands each block of whole lines of `input` to `handle`, which returns how many lines it held.
+template <typename Handle>
+void ForEachBlock(const InputFile& input, const RunSettings& settings, Handle&& handle) {
+  BlockReader reader(input.Descriptor(), input.Name(), input.BlockSize(), settings.stop);
+  for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+    const std::size_t lines = handle(block);
+    settings.Advance(block.size(), lines);
+    settings.CheckStop();
+  }
+}
+
+void WriteResults(const linecore::ResultList& results, LineOutput& output) {
+  for (const std::string_view line : results) output.WriteLine(line);
+}
+
+linecore::LineObserver StopWatch(const RunSettings& settings) {
+  return [&settings](std::size_t index, std::size_t) {
+    if ((index & 0xFFFF) == 0xFFFF) settings.CheckStop();
+  };
+}
+
+// Both files fit: the windows' run as it is.
+void SiftFileInMemory(const std::string& file1, const std::string& file2, bool deduplicate,
+                      const RunSettings& settings, LineOutput& output) {
+  linecore::ResultList results;
+  {
+    THashTableBig table(16);
+    linecore::LineList lines2 = linecore::LineList::LoadFromFile(file2);
+    settings.BeginPhase("reading file 2", lines2.Count());
+    linecore::AddTrimmedLines(lines2, table, StopWatch(settings));
+    linecore::LineList lines1 = linecore::LineList::LoadFromFile(file1);
+    settings.BeginPhase("filtering", lines1.Count());
+    linecore::KeepLinesNotInTable(lines1, table, results, StopWatch(settings));
+  }
+  if (deduplicate) {
+    WriteDistinctResults(results, settings, output);
+  } else {
+    WriteResults(results, output);
+  }
+}
+
+// Either file is too large (or of unknown size): both are split alike by bucket range, each
+// range filtered on its own. Without de-duplication the kept lines must come out in file 1's
+// order, so file 1's trimmed lines are also kept in order, and walked again at the end: a line
+// was kept exactly when it equals the next kept line of its range, since whether a line is kept
+// depends on nothing but its bytes.
+void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool deduplicate,
+                     const RunSettings& settings, LineOutput& output) {
+  TemporaryFolder folder(settings.temporaryFolder);
+  int partCount = PartsFor(input1.Size() + input2.Size(), settings);
+  // Nothing tells how large a pipe's text is: enough ranges for a large one.
+  if (settings.forcedParts == 0 && (!input1.Regular() || !input2.Regular()))
+    partCount = std::max(partCount, kPartsForUnknownSize);
+  PartFiles parts2(folder, "file2", partCount);
+  settings.BeginPhase("splitting file 2", input2.Size());
+  ForEachBlock(input2, settings, [&](std::string_view block) {
+    return ForEachLineIn(block, [&](std::string_view line) {
+      const std::string_view trimmed = linecore::TrimBytes(line);
+      if (!trimmed.empty()) parts2.Add(trimmed);
+    });
+  });
+  parts2.Finish();
+
+  PartFiles parts1(folder, "file1", partCount);
+  std::optional<PartFiles> order;
+  if (!deduplicate) order.emplace(folder, "order", 1);
+  settings.BeginPhase("splitting file 1", input1.Size());
+  ForEachBlock(input1, settings, [&](std::string_view block) {
+    return ForEachLineIn(block, [&](std::string_view line) {
+      const std::string_view trimmed = linecore::TrimBytes(line);
+      if (trimmed.empty()) return;
+      parts1.Add(trimmed);
+      if (order) order->AddTo(0, trimmed);
+    });
+  });
+  parts1.Finish();
+  if (order) order->Finish();
+
+  std::optional<PartFiles> kept;
+  if (!deduplicate) kept.emplace(folder, "kept", partCount);
+  settings.BeginPhase("filtering", parts1.TotalLines());
+  const std::uint64_t need = MemoryNeededFor(parts2.LargestBytes()) + 2 * parts1.LargestBytes();
+  const int workers = static_cast<int>(std::clamp<std::uint64_t>(
+      settings.memoryLimit / need, 1, static_cast<std::uint64_t>(std::max(1, settings.threads))));
+  std::atomic<int> nextPart{0};
+  WorkerGroup group;
+  group.Run(workers, [&](int) {
+    THashTableBig table(16);
+    for (int part = nextPart++; part < partCount; part = nextPart++) {
+      linecore::ResultList results;
+      {
+        linecore::LineList lines2 = linecore::LineList::LoadFromFile(parts2.Path(part));
+        parts2.Remove(part);
+        linecore::AddTrimmedLines(lines2, table, StopWatch(settings));
+        linecore::LineList lines1 = linecore::LineList::LoadFromFile(parts1.Path(part));
+        parts1.Remove(part);
+        settings.Advance(lines1.Count(), lines1.Count());
+        linecore::KeepLinesNotInTable(lines1, table, results, StopWatch(settings));
+      }
+      group.ThrowIfGivenUp();
+      if (deduplicate) {
+        linecore::DeduplicateResults(results, table, StopWatch(settings));
+        group.WaitForTurn(part);
+        WriteResults(results, output);
+        group.FinishTurn();
+      } else {
+        // Each range writes only its own file.
+        for (const std::string_view line : results) kept->AddTo(part, line);
+      }
+      table.Clear();
+    }
+  });
+  if (deduplicate) return;
+
+  kept->Finish();
+  settings.BeginPhase("writing", parts1.TotalLines());
+  std::vector<std::unique_ptr<LineReader>> keptLines;
+  for (int part = 0; part < partCount; ++part)
+    keptLines.push_back(std::make_unique<LineReader>(kept->Path(part)));
+  LineReader lines(order->Path(0));
+  std::size_t seen = 0;
+  for (; !lines.AtEnd(); lines.Advance()) {
+    const std::string_view line = lines.Current();
+    LineReader& next = *keptLines[static_cast<std::size_t>(PartOfKey(line, partCount))];
+    if (!next.AtEnd() && next.Current() == line) {
+      output.WriteLine(line);
+      next.Advance();
+    }
+    if ((++seen & 0xFFFF) == 0) {
+      settings.CheckStop();
+      settings.Advance(0x10000, 0x10000);
+    }
+  }
+}
+
+}  // namespace
+
+void RunUniq(const std::string& input, const RunSettings& settings, LineOutput& output) {
+  const InputFile file(input);
+  if (!InputFile::IsStandardInput(input) && file.Regular() && settings.forcedParts == 0 &&
+      MemoryNeededFor(file.Size()) <= settings.memoryLimit) {
+    WriteDistinctLinesOfFile(input, settings, output);
+    return;
+  }
+  DistinctKeys keys(settings, file.Size());
+  settings.BeginPhase("reading", file.Size());
+  ForEachBlock(file, settings, [&](std::string_view block) {
+    return ForEachLineIn(block, [&](std::string_view line) {
+      if (!line.empty()) keys.Add(line);
+    });
+  });
+  keys.Write(output);
+}
+
+void RunSiftFile(const std::string& file1, const std::string& file2, bool deduplicate,
+                 const RunSettings& settings, LineOutput& output) {
+  const InputFile input2(file2);
+  const InputFile input1(file1);
+  const bool known = !InputFile::IsStandardInput(file1) && !InputFile::IsStandardInput(file2) &&
+                     input1.Regular() && input2.Regular();
+  if (known && settings.forcedParts == 0 &&
+      MemoryNeededFor(input2.Size()) + 2 * input1.Size() <= settings.memoryLimit) {
+    SiftFileInMemory(file1, file2, deduplicate, settings, output);
+  } else {
+    SiftFileInParts(input1, input2, deduplicate, settings, output);
+  }
+}
+
+void RunSiftWords(const std::string& file1, std::vector<std::string> keywords, bool deduplicate,
+                  const RunSettings& settings, LineOutput& output) {
+  linecore::DropBlankKeywords(keywords);
+  const linecore::KeywordSet keywordSet(keywords);
+  const InputFile input(file1);
+  std::optional<DistinctKeys> distinct;
+  if (deduplicate) distinct.emplace(settings, input.Size());
+  linecore::ResultList results;
+  settings.BeginPhase("filtering", input.Size());
+  ForEachBlock(input, settings, [&](std::string_view block) {
+    linecore::LineList lines = linecore::LineList::FromText(block);
+    const std::size_t count = lines.Count();
+    linecore::KeepLinesWithoutKeywords(lines, keywordSet, results, {});
+    for (const std::string_view line : results) {
+      if (distinct) {
+        distinct->Add(line);
+      } else {
+        output.WriteLine(line);
+      }
+    }
+    results.Clear();
+    return count;
+  });
+  if (distinct) distinct->Write(output);
+}
+
+}  // namespace lineengine

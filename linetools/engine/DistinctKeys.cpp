@@ -1,0 +1,178 @@
+#include "linetools/engine/DistinctKeys.h"
+
+#include <algorithm>
+
+#include "linetools/core/Deduplicate.h"
+#include "linetools/core/Filter.h"
+#include "linetools/core/TextOps.h"
+#include "linetools/engine/BlockReader.h"
+#include "linetools/engine/InputFile.h"
+#include "linetools/engine/WorkerGroup.h"
+
+namespace lineengine {
+
+namespace {
+
+// Lines between two looks at the stop flag and two reports of progress.
+constexpr std::size_t kCheckEvery = std::size_t{1} << 16;
+// Below this many lines a second worker costs more than it saves.
+constexpr std::size_t kLinesForWorkers = std::size_t{1} << 16;
+// Part files at most, to stay well inside the usual limit of open files.
+constexpr int kMostParts = 512;
+
+struct Unchanged {
+  std::string_view operator()(std::string_view line) const { return line; }
+};
+struct Trimmed {
+  std::string_view operator()(std::string_view line) const { return linecore::TrimBytes(line); }
+};
+
+// Hands a worker's keys to the output when its turn comes, then empties its table.
+void WriteInTurn(THashTable& table, int turn, WorkerGroup& group, LineOutput& output) {
+  group.WaitForTurn(turn);
+  const int count = table.Count();
+  for (int i = 0; i < count; ++i) output.WriteLine(table.Keys(i));
+  group.FinishTurn();
+  table.Clear();
+}
+
+linecore::LineObserver Watching(const RunSettings& settings, const WorkerGroup* group = nullptr) {
+  return [&settings, group](std::size_t index, std::size_t) {
+    if ((index & (kCheckEvery - 1)) != kCheckEvery - 1) return;
+    settings.CheckStop();
+    if (group) group->ThrowIfGivenUp();
+    settings.Advance(kCheckEvery, kCheckEvery);
+  };
+}
+
+// Every worker reads all lines and keeps those of its own range of buckets, so the workers
+// share nothing but the list they read; their tables are written out in range order.
+template <typename List, typename KeyOf>
+void WriteDistinctOnWorkers(const List& list, int workers, KeyOf keyOf, const RunSettings& settings,
+                            LineOutput& output) {
+  WorkerGroup group;
+  group.Run(workers, [&](int worker) {
+    THashTableBig table(16);
+    std::size_t seen = 0;
+    for (const std::string_view line : list) {
+      if ((++seen & (kCheckEvery - 1)) == 0) {
+        settings.CheckStop();
+        group.ThrowIfGivenUp();
+        if (worker == 0) settings.Advance(kCheckEvery, kCheckEvery);
+      }
+      const std::string_view key = keyOf(line);
+      if (!key.empty() && PartOfKey(key, workers) == worker) table.Add(key, nullptr);
+    }
+    WriteInTurn(table, worker, group, output);
+  });
+}
+
+int WorkersFor(std::size_t lines, const RunSettings& settings) {
+  return lines < kLinesForWorkers ? 1 : std::max(1, settings.threads);
+}
+
+// Keys are held in memory until the run over them would pass the memory limit.
+std::uint64_t KeysThatFit(const RunSettings& settings) {
+  const std::uint64_t fixed = MemoryNeededFor(0);
+  if (settings.forcedParts > 0 || settings.memoryLimit <= fixed) return 0;
+  return (settings.memoryLimit - fixed) / (MemoryNeededFor(1) - fixed);
+}
+
+}  // namespace
+
+int PartsFor(std::uint64_t bytes, const RunSettings& settings) {
+  if (settings.forcedParts > 0) return settings.forcedParts;
+  const std::uint64_t fixed = MemoryNeededFor(0);
+  const std::uint64_t perWorker =
+      settings.memoryLimit / static_cast<std::uint64_t>(std::max(1, settings.threads));
+  const std::uint64_t room = std::max(perWorker, 2 * fixed) - fixed;
+  // A quarter more than an even split needs, for ranges that hold more than their share.
+  const std::uint64_t parts = (MemoryNeededFor(bytes) - fixed) * 5 / 4 / room + 1;
+  return static_cast<int>(std::clamp<std::uint64_t>(parts, 1, kMostParts));
+}
+
+void WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settings,
+                              LineOutput& output) {
+  const InputFile input(path);
+  settings.BeginPhase("de-duplicating", input.Size());
+  // A rough line count, only to leave a small file to one worker.
+  const int workers = WorkersFor(static_cast<std::size_t>(input.Size() / 16), settings);
+  WorkerGroup group;
+  group.Run(workers, [&](int worker) {
+    const InputFile own(path);
+    BlockReader reader(own.Descriptor(), own.Name(), own.BlockSize(), settings.stop);
+    THashTableBig table(16);
+    for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+      const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
+        if (!line.empty() && PartOfKey(line, workers) == worker) table.Add(line, nullptr);
+      });
+      settings.CheckStop();
+      group.ThrowIfGivenUp();
+      if (worker == 0) settings.Advance(block.size(), lines);
+    }
+    WriteInTurn(table, worker, group, output);
+  });
+}
+
+void WriteDistinctResults(linecore::ResultList& results, const RunSettings& settings,
+                          LineOutput& output) {
+  settings.BeginPhase("de-duplicating", results.Count());
+  const int workers = WorkersFor(results.Count(), settings);
+  if (workers == 1) {
+    THashTableBig table(16);
+    linecore::DeduplicateResults(results, table, Watching(settings));
+    for (const std::string_view line : results) output.WriteLine(line);
+  } else {
+    WriteDistinctOnWorkers(results, workers, Trimmed(), settings, output);
+  }
+  results.Clear();
+}
+
+void WriteDistinctParts(PartFiles& parts, const RunSettings& settings, LineOutput& output) {
+  settings.BeginPhase("de-duplicating", parts.TotalLines());
+  const std::uint64_t need = MemoryNeededFor(parts.LargestBytes());
+  const int workers = static_cast<int>(std::clamp<std::uint64_t>(
+      settings.memoryLimit / need, 1,
+      static_cast<std::uint64_t>(std::min(settings.threads, parts.Count()))));
+  std::atomic<int> nextPart{0};
+  WorkerGroup group;
+  group.Run(workers, [&](int) {
+    THashTableBig table(16);
+    for (int part = nextPart++; part < parts.Count(); part = nextPart++) {
+      {
+        linecore::LineList lines = linecore::LineList::LoadFromFile(parts.Path(part));
+        parts.Remove(part);
+        linecore::DeduplicateLines(lines, table, Watching(settings, &group));
+      }
+      WriteInTurn(table, part, group, output);
+    }
+  });
+}
+
+DistinctKeys::DistinctKeys(const RunSettings& settings, std::uint64_t expectedBytes)
+    : settings_(settings), expectedBytes_(expectedBytes), spillAt_(KeysThatFit(settings)) {
+  // Keys known not to fit go to their parts from the first.
+  if (expectedBytes_ > spillAt_) spillAt_ = 0;
+}
+
+void DistinctKeys::Spill() {
+  folder_.emplace(settings_.temporaryFolder);
+  parts_ = std::make_unique<PartFiles>(*folder_, "keys",
+                                       PartsFor(std::max(expectedBytes_, 2 * held_), settings_));
+  for (const std::string_view key : keys_) parts_->Add(key);
+  keys_.Clear();
+}
+
+void DistinctKeys::Write(LineOutput& output) {
+  if (parts_) {
+    parts_->Finish();
+    WriteDistinctParts(*parts_, settings_, output);
+    return;
+  }
+  settings_.BeginPhase("de-duplicating", keys_.Count());
+  WriteDistinctOnWorkers(keys_, WorkersFor(keys_.Count(), settings_), Unchanged(), settings_,
+                         output);
+  keys_.Clear();
+}
+
+}  // namespace lineengine

@@ -1,0 +1,39 @@
+// An input of the command-line runs: a named file, or standard input for "-". Opening follows
+// the line tools' rules: a folder cannot be opened, and a named pipe is opened without waiting
+// for a writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lineengine {
+
+class InputFile {
+ public:
+  // Throws FileError "Cannot open file <path>".
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  static bool IsStandardInput(const std::string& path) { return path == "-"; }
+
+  int Descriptor() const { return fd_; }
+  // The path as the user gave it, or "standard input"; for messages.
+  const std::string& Name() const { return name_; }
+  bool Regular() const { return regular_; }
+  // The size of a regular file; 0 otherwise.
+  std::uint64_t Size() const { return size_; }
+  // The block size to read it in: a small file needs no large buffer.
+  std::size_t BlockSize() const;
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  std::string name_;
+  bool regular_ = false;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace lineengine

@@ -1,0 +1,34 @@
+// Reads a file one line at a time in blocks, for walking part files side by side.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "linetools/core/LineList.h"
+#include "linetools/engine/BlockReader.h"
+
+namespace lineengine {
+
+class LineReader {
+ public:
+  // Throws FileError "Cannot open file <path>".
+  explicit LineReader(const std::string& path);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The current line; only meaningful while not AtEnd().
+  std::string_view Current() const { return *line_; }
+  bool AtEnd() const { return atEnd_; }
+  // Throws FileError naming the file and the cause.
+  void Advance();
+
+ private:
+  int fd_;
+  BlockReader blocks_;
+  linecore::LineList block_;
+  linecore::LineList::Iterator line_;
+  bool atEnd_ = false;
+};
+
+}  // namespace lineengine

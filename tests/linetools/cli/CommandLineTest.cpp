@@ -1,0 +1,98 @@
+// linetool's arguments: what each valid call asks for, and a clear refusal of the others.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "linetools/cli/CommandLine.h"
+#include "linetools/cli/ProgressDisplay.h"
+
+namespace {
+
+using linecli::Command;
+using linecli::ParseCommandLine;
+using linecli::UsageError;
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    if (end > start) words.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+TEST(CommandLine, ValidCalls) {
+  auto line = ParseCommandLine(Words("uniq"));
+  EXPECT_EQ(line.command, Command::Uniq);
+  EXPECT_TRUE(line.inputs.empty());
+
+  line = ParseCommandLine(Words("uniq in.txt -o out.txt --memory 1G -j 2 --tmp /var/tmp"));
+  EXPECT_EQ(line.inputs, std::vector<std::string>{"in.txt"});
+  EXPECT_EQ(line.output, "out.txt");
+  EXPECT_EQ(line.memoryLimit, std::uint64_t{1} << 30);
+  EXPECT_EQ(line.threads, 2);
+  EXPECT_EQ(line.temporaryFolder, "/var/tmp");
+
+  line = ParseCommandLine(Words("sift-file --uniq a.txt b.txt --output=o.txt -j3 --no-progress"));
+  EXPECT_EQ(line.command, Command::SiftFile);
+  EXPECT_EQ(line.inputs, (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_TRUE(line.deduplicate);
+  EXPECT_EQ(line.output, "o.txt");
+  EXPECT_EQ(line.threads, 3);
+  EXPECT_EQ(line.progress, linecli::ProgressBar::Never);
+
+  line = ParseCommandLine({"sift-words", "-k", "@163", "-k-x", "--keyword", "a b", "--", "-k.txt"});
+  EXPECT_EQ(line.inputs, std::vector<std::string>{"-k.txt"});
+  EXPECT_EQ(line.keywords, (std::vector<std::string>{"@163", "-x", "a b"}));
+
+  EXPECT_EQ(ParseCommandLine(Words("sift-words f --keywords-file k.txt")).keywordsFile, "k.txt");
+  EXPECT_EQ(ParseCommandLine(Words("uniq --help")).command, Command::Help);
+  EXPECT_EQ(ParseCommandLine(Words("-V")).command, Command::Version);
+}
+
+TEST(CommandLine, RefusedCalls) {
+  const char* const calls[] = {
+      "",
+      "sort in.txt",
+      "uniq a b",
+      "uniq --frobnicate",
+      "uniq -o",
+      "uniq --uniq",
+      "uniq -k x",
+      "uniq --memory lots",
+      "uniq --memory 0",
+      "uniq --memory 99999999999T",
+      "uniq --memory 5X",
+      "uniq -j 0",
+      "uniq -j two",
+      "uniq --no-progress=yes",
+      "sift-file a",
+      "sift-file a b c",
+      "sift-file - -",
+      "sift-words a",
+      "sift-words a -k x --keywords-file k",
+      "sift-words - --keywords-file -",
+  };
+  for (const char* call : calls) EXPECT_THROW(ParseCommandLine(Words(call)), UsageError) << call;
+}
+
+TEST(CommandLine, MemorySizes) {
+  EXPECT_EQ(linecli::ParseMemorySize("4096"), 4096u);
+  EXPECT_EQ(linecli::ParseMemorySize("512K"), 512u << 10);
+  EXPECT_EQ(linecli::ParseMemorySize("64m"), 64u << 20);
+  EXPECT_EQ(linecli::ParseMemorySize("2T"), std::uint64_t{2} << 40);
+}
+
+TEST(ProgressDisplay, ShowsPercentRateAndTimeLeft) {
+  EXPECT_EQ(linecli::ProgressDisplay::Render({"filtering", 250, 1000, 2'000'000, 2.0}),
+            "filtering            [######..................]  25%  1.0M lines/s  0:00:06 left");
+  EXPECT_EQ(linecli::ProgressDisplay::Render({"reading", 10, 0, 1500, 1.0}),
+            "reading              [........................]   0%  1.5k lines/s");
+  EXPECT_EQ(linecli::ProgressDisplay::Render({nullptr, 0, 0, 0, 0.0}),
+            "starting             [........................]   0%");
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The linetool program as a shell sees it: exit status, messages on standard error, output
+// files left whole or untouched, no temporary file left, also when full disks and interrupts
+// get in the way.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+struct Outcome {
+  int status;  // as waitpid gives it
+  std::string out;
+  std::string err;
+  int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+struct Launch {
+  std::vector<std::string> arguments;
+  int input = -1;                                      // standard input; /dev/null when -1
+  std::optional<rlim_t> fileSizeLimit = std::nullopt;  // bytes
+};
+
+class LinetoolProgram : public ::testing::Test {
+ protected:
+  // Standard error goes to a pipe, so a file-size limit on the child does not cut its messages.
+  pid_t Start(const Launch& launch) {
+    int err[2];
+    if (pipe(err) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+      const int input = launch.input >= 0 ? launch.input : open("/dev/null", O_RDONLY);
+      dup2(input, STDIN_FILENO);
+      const int out = open(streams_.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      close(err[0]);
+      if (launch.fileSizeLimit) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::vector<char*> argv{const_cast<char*>(LINETOOL_PATH)};
+      for (const std::string& argument : launch.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(LINETOOL_PATH, argv.data());
+      _exit(127);
+    }
+    close(err[1]);
+    errors_ = err[0];
+    return child;
+  }
+  Outcome Finish(pid_t child) {
+    std::string err;
+    char buffer[4096];
+    for (ssize_t got; (got = read(errors_, buffer, sizeof buffer)) > 0;)
+      err.append(buffer, static_cast<std::size_t>(got));
+    close(errors_);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {status, ReadFile(streams_.Path("out")), err};
+  }
+  Outcome Run(const Launch& launch) { return Finish(Start(launch)); }
+  Outcome Run(std::vector<std::string> arguments) { return Run(Launch{std::move(arguments)}); }
+
+  TempFolder folder_;
+  TempFolder streams_;
+  int errors_ = -1;
+};
+
+TEST_F(LinetoolProgram, HelpVersionAndWrongUsage) {
+  Outcome outcome = Run({"--version"});
+  EXPECT_EQ(outcome.ExitCode(), 0);
+  EXPECT_EQ(outcome.out, "linetool 1.0.0.0\n");
+
+  outcome = Run({"--help"});
+  EXPECT_EQ(outcome.ExitCode(), 0);
+  EXPECT_TRUE(outcome.out.starts_with("Usage: linetool uniq")) << outcome.out;
+
+  outcome = Run({"sort", "x"});
+  EXPECT_EQ(outcome.ExitCode(), 2);
+  EXPECT_EQ(outcome.err, "linetool: unknown command 'sort'\nTry 'linetool --help' for more.\n");
+  EXPECT_EQ(outcome.out, "");
+}
+
+TEST_F(LinetoolProgram, ReadsStandardInputAndWritesStandardOutput) {
+  WriteFile(folder_.Path("in.txt"), "b\nA\n\nb\r\n a");
+  const int input = open(folder_.Path("in.txt").c_str(), O_RDONLY);
+  const Outcome piped = Run(Launch{{"uniq"}, input});
+  close(input);
+  EXPECT_EQ(piped.ExitCode(), 0);
+  EXPECT_EQ(piped.err, "");  // no progress bar when standard error is no terminal
+
+  const Outcome named = Run({"uniq", folder_.Path("in.txt"), "-o", folder_.Path("out.txt")});
+  EXPECT_EQ(named.ExitCode(), 0);
+  EXPECT_EQ(named.out, "");
+  EXPECT_EQ(piped.out, ReadFile(folder_.Path("out.txt")));
+  EXPECT_EQ(piped.out.size(), std::string("b\r\nA\r\n a\r\n").size());
+}
+
+TEST_F(LinetoolProgram, ProgressBarWhenAskedFor) {
+  WriteFile(folder_.Path("in.txt"), "a\nb\n");
+  const Outcome outcome = Run({"uniq", "--progress", folder_.Path("in.txt")});
+  EXPECT_EQ(outcome.ExitCode(), 0);
+  EXPECT_EQ(outcome.out, "a\r\nb\r\n");
+  // The bar is drawn a few times a second; a quick run may end before the first, but the line
+  // is cleared in any case.
+  EXPECT_TRUE(outcome.err.ends_with("\r\033[K")) << outcome.err;
+}
+
+// Each failure: status 1, a message naming the file and the cause, an existing output as it was,
+// and nothing else left in the output's folder or the temporary folder.
+TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
+  WriteFile(folder_.Path("in.txt"), "x\ny\n");
+  TempFolder scratch;
+  const std::string in = folder_.Path("in.txt");
+  const std::string out = folder_.Path("out.txt");
+  struct Case {
+    std::string name;
+    Launch launch;
+    std::string message;
+  };
+  // The output "x\r\ny\r\n" is 6 bytes, the part file "x\ny\n" 4: a limit of 5 fails the output.
+  const Case cases[] = {
+      {"missing input",
+       {{"uniq", folder_.Path("none.txt"), "-o", out}},
+       "Cannot open file " + folder_.Path("none.txt")},
+      {"folder as input",
+       {{"sift-words", scratch.Path(""), "-k", "a", "-o", out}},
+       "Cannot open file " + scratch.Path("")},
+      {"missing file 2",
+       {{"sift-file", in, folder_.Path("none.txt"), "-o", out}},
+       "Cannot open file " + folder_.Path("none.txt")},
+      {"missing keywords file",
+       {{"sift-words", in, "--keywords-file", folder_.Path("k"), "-o", out}},
+       "Cannot open file " + folder_.Path("k")},
+      {"output in a missing folder",
+       {{"uniq", in, "-o", folder_.Path("no/out.txt")}},
+       "Cannot create file " + folder_.Path("no/out.txt")},
+      {"full device",
+       {{"uniq", in, "-o", "/dev/full"}},
+       "Cannot write file /dev/full: No space left on device"},
+      {"file-size limit",
+       {{"sift-words", in, "-k", "z", "-o", out, "--uniq"}, -1, 5},
+       "Cannot write file " + out + ": File too large"},
+      {"file-size limit after parts",
+       {{"uniq", in, "-o", out, "--memory", "1M", "--tmp", scratch.Path("")}, -1, 5},
+       "Cannot write file " + out + ": File too large"},
+      {"temporary folder missing",
+       {{"uniq", in, "-o", out, "--memory", "1M", "--tmp", folder_.Path("no")}},
+       "Cannot create temporary folder in " + folder_.Path("no") + ": No such file or directory"},
+  };
+  for (const Case& failing : cases) {
+    SCOPED_TRACE(failing.name);
+    WriteFile(out, "old");
+    const Outcome outcome = Run(failing.launch);
+    EXPECT_EQ(outcome.ExitCode(), 1);
+    EXPECT_EQ(outcome.err, "linetool: " + failing.message + "\n");
+    EXPECT_EQ(ReadFile(out), "old");
+    EXPECT_EQ(folder_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
+    EXPECT_TRUE(scratch.Names().empty());
+  }
+}
+
+TEST_F(LinetoolProgram, AnInterruptedRunRemovesItsFilesAndEndsByTheSignal) {
+  WriteFile(folder_.Path("out.txt"), "old");
+  TempFolder scratch;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    // A tiny memory limit sends the lines to part files at once.
+    const pid_t child = Start(
+        Launch{{"uniq", "--memory", "1M", "--tmp", scratch.Path(""), "-o", folder_.Path("out.txt")},
+               ends[0]});
+    close(ends[0]);
+    ASSERT_GT(write(ends[1], "a\nb\nc\n", 6), 0);
+    // Wait until the run has made its temporary files, then interrupt it while it waits for more.
+    for (int tries = 0; tries < 500 && scratch.Names().empty(); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(scratch.Names().empty());
+    kill(child, signal);
+    const Outcome outcome = Finish(child);
+    close(ends[1]);
+    EXPECT_TRUE(WIFSIGNALED(outcome.status));
+    EXPECT_EQ(WIFSIGNALED(outcome.status) ? WTERMSIG(outcome.status) : 0, signal);
+    EXPECT_EQ(ReadFile(folder_.Path("out.txt")), "old");
+    EXPECT_EQ(folder_.Names(), std::set<std::string>{"out.txt"});
+    EXPECT_TRUE(scratch.Names().empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The keyword test against the plain one: each keyword searched for in turn.
+#include "linetools/core/KeywordSet.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace linecore {
+namespace {
+
+using namespace std::string_literals;
+using Keywords = std::vector<std::string>;
+
+bool AnyOccursOneAfterAnother(const Keywords& keywords, std::string_view line) {
+  for (const std::string& keyword : keywords)
+    if (!keyword.empty() && line.find(keyword) != std::string_view::npos) return true;
+  return false;
+}
+
+struct OccursCase {
+  const char* name;
+  Keywords keywords;
+  std::string line;
+  bool occurs;
+};
+
+void PrintTo(const OccursCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class OccursCases : public testing::TestWithParam<OccursCase> {};
+
+TEST_P(OccursCases, AnswersAsTheKeywordsInTurn) {
+  const OccursCase& c = GetParam();
+  ASSERT_EQ(AnyOccursOneAfterAnother(c.keywords, c.line), c.occurs) << "the case itself is wrong";
+  EXPECT_EQ(KeywordSet(c.keywords).OccursIn(c.line), c.occurs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OccursCases,
+    testing::Values(
+        OccursCase{"AtStart", {"@qq"}, "@qq.com", true},
+        OccursCase{"AtEnd", {".ru"}, "ivan@mail.ru", true},
+        OccursCase{"WholeLine", {"abcdef"}, "abcdef", true},
+        OccursCase{"LongerThanLine", {"abcdefg"}, "abcdef", false},
+        OccursCase{"NoKeywords", {}, "anything", false},
+        OccursCase{"EmptyKeywordOccursNowhere", {"", ""}, "anything", false},
+        OccursCase{"EmptyLine", {"a", ""}, "", false},
+        OccursCase{"OneByteKeyword", {"zz", "@"}, "a@b", true},
+        OccursCase{"CaseCounts", {"Mail"}, "mail", false},
+        OccursCase{"SpaceInside", {" x"}, "a x", true},
+        OccursCase{"SpaceMissing", {" x"}, "ax", false},
+        OccursCase{"TabIsNotSpace", {" x"}, "a\tx", false},
+        // "\xb0\xa1\xb0\xa2": the keyword "\xa1\xb0" starts in the middle of the first character.
+        OccursCase{"AcrossCharacterBoundary", {"\xa1\xb0"}, "\xb0\xa1\xb0\xa2", true},
+        OccursCase{"HighBytes", {"\xff\xfe\x80"}, "a\xff\xfe\x80", true},
+        OccursCase{"PrefixOfAnother", {"abcdefgh", "abc"}, "xxabcx", true},
+        OccursCase{"LongerSharingPrefix", {"abc", "abcdefgh"}, "xxabdefgh", false},
+        OccursCase{"Overlapping", {"aab", "aba"}, "aaba", true},
+        OccursCase{"EveryLengthClass", {"q", "rs", "tuv", "wxyz1"}, "---wxyz1", true},
+        OccursCase{"NoneOfManyLengths", {"q", "rs", "tuv", "wxyz1"}, "wxyz2tu-r-s", false}),
+    [](const testing::TestParamInfo<OccursCase>& info) { return info.param.name; });
+
+// Few distinct bytes make overlaps, shared prefixes and partial matches common; high bytes and
+// the space stand where a signed byte or a trimmed keyword would go wrong.
+class RandomText {
+ public:
+  explicit RandomText(unsigned seed) : random_(seed) {}
+
+  std::string Bytes(std::size_t maxLength) {
+    static constexpr char kAlphabet[] = {'a', 'b', 'c', '@', '.', ' ', '\x80', '\xa1', '\xff'};
+    std::string text(Below(maxLength + 1), ' ');
+    for (char& c : text) c = kAlphabet[Below(sizeof kAlphabet)];
+    return text;
+  }
+
+  // Empty ones, pieces of lines, and prefixes or extensions of the keywords before them.
+  Keywords KeywordsFor(const std::vector<std::string>& lines, std::size_t count) {
+    Keywords keywords;
+    for (std::size_t i = 0; i < count; ++i) {
+      switch (Below(5)) {
+        case 0:
+          keywords.push_back(Below(4) == 0 ? "" : Bytes(7));
+          break;
+        case 1:
+        case 2: {
+          const std::string& line = lines[Below(lines.size())];
+          const std::size_t from = Below(line.size() + 1);
+          keywords.push_back(line.substr(from, 1 + Below(8)));
+          break;
+        }
+        default:
+          if (keywords.empty()) {
+            keywords.push_back(Bytes(5));
+          } else {
+            const std::string& before = keywords[Below(keywords.size())];
+            keywords.push_back(Below(2) == 0 ? before.substr(0, Below(before.size() + 1))
+                                             : before + Bytes(3));
+          }
+      }
+    }
+    return keywords;
+  }
+
+  std::size_t Below(std::size_t bound) {
+    return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+TEST(KeywordSet, AgreesWithKeywordsInTurnOnRandomLines) {
+  RandomText random(20261216);
+  std::size_t occurred = 0, checked = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) lines.push_back(random.Bytes(30));
+    const std::size_t count = round % 10 == 0 ? 500 : random.Below(25);
+    const Keywords keywords = random.KeywordsFor(lines, count);
+    const KeywordSet set(keywords);
+    for (const std::string& line : lines) {
+      ASSERT_EQ(set.OccursIn(line), AnyOccursOneAfterAnother(keywords, line))
+          << "round " << round << ", line \"" << line << "\"";
+      occurred += set.OccursIn(line);
+      ++checked;
+    }
+  }
+  // Both answers must be common, or the comparison proves little.
+  EXPECT_GT(occurred, checked / 5);
+  EXPECT_LT(occurred, checked * 4 / 5);
+}
+
+}  // namespace
+}  // namespace linecore

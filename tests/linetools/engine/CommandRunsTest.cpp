@@ -1,0 +1,167 @@
+// linetool's runs against the windows' runs on the same inputs: the same bytes whatever the
+// number of threads and however many ranges the input is split into, and no file left behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "linetools/core/Deduplicate.h"
+#include "linetools/core/Filter.h"
+#include "linetools/engine/CommandRuns.h"
+#include "os/FileError.h"
+#include "tests/linetools/cli/AgreementFixtures.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using linecore::LineList;
+using linetool_fixtures::Fixture;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+// What the windows save, from their run functions.
+std::string UniqlineSaves(const std::string& input, const TempFolder& folder) {
+  LineList lines = LineList::FromText(input);
+  THashTableBig table(16);
+  linecore::DeduplicateLines(lines, table, nullptr);
+  linecore::SaveKeys(table, folder.Path("window.txt"));
+  return ReadFile(folder.Path("window.txt"));
+}
+
+std::string LinesiftSaves(const Fixture& fixture, bool byKeywords, bool deduplicate,
+                          const TempFolder& folder) {
+  THashTableBig table(16);
+  linecore::ResultList results;
+  LineList file1 = LineList::FromText(fixture.file1);
+  if (byKeywords) {
+    std::vector<std::string> keywords = fixture.keywords;
+    linecore::DropBlankKeywords(keywords);
+    linecore::KeepLinesWithoutKeywords(file1, linecore::KeywordSet(keywords), results, nullptr);
+  } else {
+    LineList file2 = LineList::FromText(fixture.file2);
+    linecore::AddTrimmedLines(file2, table, nullptr);
+    linecore::KeepLinesNotInTable(file1, table, results, nullptr);
+  }
+  if (deduplicate) linecore::DeduplicateResults(results, table, nullptr);
+  results.Save(folder.Path("window.txt"));
+  return ReadFile(folder.Path("window.txt"));
+}
+
+// Threads, and parts forced (0: as the memory limit decides, which keeps these inputs whole).
+using Split = std::tuple<int, int>;
+
+class CommandRunsTest : public ::testing::TestWithParam<Split> {
+ protected:
+  lineengine::RunSettings Settings() const {
+    lineengine::RunSettings settings;
+    settings.threads = std::get<0>(GetParam());
+    settings.forcedParts = std::get<1>(GetParam());
+    settings.temporaryFolder = scratch_.Path("");
+    return settings;
+  }
+  // Runs into a file and checks that the run left nothing in its temporary folder.
+  template <typename RunInto>
+  std::string Output(RunInto&& run) {
+    const std::string path = output_.Path("out.txt");
+    {
+      lineengine::LineOutput output(path);
+      run(output);
+      output.Commit();
+    }
+    EXPECT_TRUE(scratch_.Names().empty());
+    return ReadFile(path);
+  }
+
+  TempFolder inputs_;
+  TempFolder output_;
+  TempFolder scratch_;
+  TempFolder reference_;
+};
+
+TEST_P(CommandRunsTest, UniqGivesTheBytesUniqlineSaves) {
+  for (const Fixture& fixture : linetool_fixtures::Fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    WriteFile(inputs_.Path("in.txt"), fixture.file1);
+    const auto settings = Settings();
+    EXPECT_EQ(
+        Output([&](auto& out) { lineengine::RunUniq(inputs_.Path("in.txt"), settings, out); }),
+        UniqlineSaves(fixture.file1, reference_));
+  }
+}
+
+TEST_P(CommandRunsTest, SiftFileGivesTheBytesLinesiftSaves) {
+  for (const Fixture& fixture : linetool_fixtures::Fixtures()) {
+    for (const bool deduplicate : {false, true}) {
+      SCOPED_TRACE(fixture.name + (deduplicate ? ", de-duplicated" : ""));
+      WriteFile(inputs_.Path("1.txt"), fixture.file1);
+      WriteFile(inputs_.Path("2.txt"), fixture.file2);
+      const auto settings = Settings();
+      EXPECT_EQ(Output([&](auto& out) {
+                  lineengine::RunSiftFile(inputs_.Path("1.txt"), inputs_.Path("2.txt"), deduplicate,
+                                          settings, out);
+                }),
+                LinesiftSaves(fixture, false, deduplicate, reference_));
+    }
+  }
+}
+
+TEST_P(CommandRunsTest, SiftWordsGivesTheBytesLinesiftSaves) {
+  for (const Fixture& fixture : linetool_fixtures::Fixtures()) {
+    for (const bool deduplicate : {false, true}) {
+      SCOPED_TRACE(fixture.name + (deduplicate ? ", de-duplicated" : ""));
+      WriteFile(inputs_.Path("1.txt"), fixture.file1);
+      const auto settings = Settings();
+      EXPECT_EQ(Output([&](auto& out) {
+                  lineengine::RunSiftWords(inputs_.Path("1.txt"), fixture.keywords, deduplicate,
+                                           settings, out);
+                }),
+                LinesiftSaves(fixture, true, deduplicate, reference_));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadsAndParts, CommandRunsTest,
+                         ::testing::Values(Split{1, 0}, Split{2, 0}, Split{3, 0}, Split{1, 7},
+                                           Split{2, 1}, Split{2, 7}, Split{3, 2}),
+                         [](const auto& info) {
+                           return std::to_string(std::get<0>(info.param)) + "threads_" +
+                                  std::to_string(std::get<1>(info.param)) + "parts";
+                         });
+
+TEST(CommandRunsFailures, MissingInputNamesTheFile) {
+  TempFolder folder;
+  lineengine::RunSettings settings;
+  settings.temporaryFolder = folder.Path("");
+  lineengine::LineOutput output(folder.Path("out.txt"));
+  const std::string missing = folder.Path("missing.txt");
+  try {
+    lineengine::RunUniq(missing, settings, output);
+    FAIL() << "no error";
+  } catch (const os::FileError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot open file " + missing);
+  }
+}
+
+TEST(CommandRunsFailures, StopRequestEndsTheRunAndLeavesNoFile) {
+  TempFolder folder;
+  WriteFile(folder.Path("in.txt"), linetool_fixtures::Addresses(3, 1000, 500));
+  WriteFile(folder.Path("out.txt"), "old");
+  TempFolder scratch;
+  lineengine::StopFlag stop;
+  stop.Raise(15);
+  lineengine::RunSettings settings;
+  settings.temporaryFolder = scratch.Path("");
+  settings.forcedParts = 3;
+  settings.stop = &stop;
+  {
+    lineengine::LineOutput output(folder.Path("out.txt"));
+    EXPECT_THROW(lineengine::RunUniq(folder.Path("in.txt"), settings, output),
+                 lineengine::RunStopped);
+  }
+  EXPECT_EQ(ReadFile(folder.Path("out.txt")), "old");
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
+  EXPECT_TRUE(scratch.Names().empty());
+}
+
+}  // namespace

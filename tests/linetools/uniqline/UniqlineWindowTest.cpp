@@ -1,0 +1,471 @@
+// Uniqline's window driven through its buttons, with a fake user answering the dialogs and
+// reading the boxes: open, run and save against small fixture files.
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "hashtable/HashTable.h"
+#include "linetools/uniqline/uUniqline.h"
+#include "platform/GlyphButton.h"
+#include "platform/ReadOnlyEdit.h"
+#include "tests/support/Files.h"
+#include "tests/support/LineToolFixtures.h"
+#include "tests/support/ResourceLimit.h"
+#include "tests/support/TestApplication.h"
+
+using platform::MessageButton;
+using platform::MessageIcon;
+using testsupport::ReadBytes;
+using testsupport::ResourceLimit;
+using testsupport::SavedForm;
+using testsupport::SocketFile;
+using testsupport::ValuesOf;
+using testsupport::WriteBytes;
+
+class UniqlineWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init();
+  void cleanup();
+
+  void runAndSave_data();
+  void runAndSave();
+  void progress_data();
+  void progress();
+  void busyDuringRun();
+  void pathNamingNoFile_data();
+  void pathNamingNoFile();
+  void openAfterRunEmptiesTable();
+  void overwrite_data();
+  void overwrite();
+  void cancelledSaveDialog();
+  void unreadableInput_data();
+  void unreadableInput();
+  void saveFailure_data();
+  void saveFailure();
+  void outOfMemory();
+  void dialogs();
+  void closeDuringRun();
+
+ private:
+  QString Fixture(const QString& name, const QByteArray& bytes);
+  void Open(const QString& path);
+  void Run();
+  void SaveTo(const QString& path);
+  testsupport::FakePrompts& User() { return app_->User(); }
+
+  std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<testsupport::TestApplication> app_;
+  std::unique_ptr<TForm1> form_;
+};
+
+void UniqlineWindowTest::init() {
+  folder_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(folder_->isValid());
+  app_ = std::make_unique<testsupport::TestApplication>();
+  form_ = std::make_unique<TForm1>();
+  app_->Application().SetMainWindow(form_.get());
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void UniqlineWindowTest::cleanup() {
+  form_.reset();
+  app_.reset();
+  folder_.reset();
+}
+
+QString UniqlineWindowTest::Fixture(const QString& name, const QByteArray& bytes) {
+  const QString path = folder_->filePath(name);
+  WriteBytes(path, bytes);
+  return path;
+}
+
+void UniqlineWindowTest::Open(const QString& path) {
+  User().AnswerFileDialog(path);
+  form_->btnOpen1->click();
+}
+
+void UniqlineWindowTest::Run() {
+  form_->btnGo->click();
+}
+
+void UniqlineWindowTest::SaveTo(const QString& path) {
+  User().AnswerFileDialog(path);
+  form_->btnSave->click();
+}
+
+void UniqlineWindowTest::runAndSave_data() {
+  QTest::addColumn<QByteArray>("input");
+  QTest::addColumn<QList<QByteArray>>("distinctLines");
+
+  QTest::newRow("first and third line equal")
+      << QByteArray("apple\r\nbanana\r\napple\r\n") << QList<QByteArray>{"apple", "banana"};
+  QTest::newRow("case and outer spaces count")
+      << QByteArray("Line\r\nline\r\n line\r\nline \r\nline\r\n")
+      << QList<QByteArray>{"Line", "line", " line", "line "};
+  QTest::newRow("empty lines dropped, spaces kept")
+      << QByteArray("\r\n   \r\n\r\nx\r\n   \r\n") << QList<QByteArray>{"   ", "x"};
+  QTest::newRow("last line without break") << QByteArray("a\r\nb") << QList<QByteArray>{"a", "b"};
+  QTest::newRow("mixed breaks, LF CR gives an empty line")
+      << QByteArray("a\rb\nc\r\nd\n\re\r\r\n") << QList<QByteArray>{"a", "b", "c", "d", "e"};
+  QTest::newRow("text ends at NUL")
+      << QByteArray("a\r\nb\0c\r\nd\r\n", 11) << QList<QByteArray>{"a", "b"};
+  QTest::newRow("byte-order mark stays in the first line") << QByteArray(
+                                                                  "\xEF\xBB\xBF"
+                                                                  "a\r\na\r\n")
+                                                           << QList<QByteArray>{
+                                                                  "\xEF\xBB\xBF"
+                                                                  "a",
+                                                                  "a"};
+  QTest::newRow("double-byte text as bytes")
+      << QByteArray("\xD6\xD0\xCE\xC4\r\nabc\r\n\xD6\xD0\xCE\xC4\r\n")
+      << QList<QByteArray>{"\xD6\xD0\xCE\xC4", "abc"};
+  QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
+}
+
+void UniqlineWindowTest::runAndSave() {
+  QFETCH(QByteArray, input);
+  QFETCH(QList<QByteArray>, distinctLines);
+  const QString inputPath = Fixture("in.txt", input);
+  const QString outputPath = folder_->filePath("out.txt");
+
+  Open(inputPath);
+  QCOMPARE(form_->edtFile1->text(), inputPath);
+  Run();
+  SaveTo(outputPath);
+
+  QCOMPARE(ReadBytes(outputPath), SavedForm(distinctLines));
+  QCOMPARE(User().BoxTexts(), (QStringList{"OK", "OK!"}));
+  for (const platform::MessageBoxRequest& box : User().Boxes()) {
+    QCOMPARE(box.title, app_->Application().Title());
+    QCOMPARE(box.icon, MessageIcon::None);
+    QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
+  }
+
+  // Saving leaves the table as it is: the same result again, elsewhere.
+  const QString secondPath = folder_->filePath("again.txt");
+  SaveTo(secondPath);
+  QCOMPARE(ReadBytes(secondPath), ReadBytes(outputPath));
+}
+
+void UniqlineWindowTest::progress_data() {
+  QTest::addColumn<int>("lineCount");
+  QTest::addColumn<QList<int>>("barValues");
+
+  QTest::newRow("one line") << 1 << QList<int>{100};
+  QTest::newRow("three lines") << 3 << QList<int>{33, 66, 100};
+  QList<int> everySecondLine;
+  for (int percent = 1; percent <= 100; ++percent) everySecondLine << percent;
+  QTest::newRow("200 lines") << 200 << everySecondLine;
+  QTest::newRow("empty file") << 0 << QList<int>{};
+}
+
+void UniqlineWindowTest::progress() {
+  QFETCH(int, lineCount);
+  QFETCH(QList<int>, barValues);
+  QByteArray input;
+  for (int i = 0; i < lineCount; ++i) input += "line " + QByteArray::number(i) + "\r\n";
+  Open(Fixture("in.txt", input));
+
+  QSignalSpy changes(form_->ProgressBar, &QProgressBar::valueChanged);
+  Run();
+  QCOMPARE(ValuesOf(changes), barValues);
+  QCOMPARE(form_->ProgressBar->value(), lineCount > 0 ? 100 : 0);
+
+  // The next run over the same file starts the bar from 0 again.
+  changes.clear();
+  Run();
+  QCOMPARE(ValuesOf(changes), lineCount > 0 ? QList<int>{0} + barValues : QList<int>{});
+}
+
+void UniqlineWindowTest::busyDuringRun() {
+  Open(Fixture("in.txt", "a\r\nb\r\nc\r\n"));
+  const QString pathBefore = form_->edtFile1->text();
+  QList<bool> enabledDuringRun;
+  bool posted = false;
+  // Runs at the run's first hand-over to the event loop.
+  QTimer::singleShot(0, form_.get(), [&] {
+    posted = true;
+    enabledDuringRun = {form_->btnOpen1->isEnabled(), form_->btnGo->isEnabled(),
+                        form_->btnSave->isEnabled(), form_->edtFile1->isEnabled()};
+  });
+  QList<bool> enabledAtMessage;
+  User().WhileBoxShown([&](const platform::MessageBoxRequest&) {
+    enabledAtMessage = {form_->btnOpen1->isEnabled(), form_->btnGo->isEnabled(),
+                        form_->btnSave->isEnabled()};
+  });
+  Run();
+
+  QVERIFY(posted);
+  QCOMPARE(enabledDuringRun, (QList<bool>{false, false, false, true}));
+  QCOMPARE(enabledAtMessage, (QList<bool>{true, true, true}));
+  QCOMPARE(form_->edtFile1->text(), pathBefore);
+}
+
+void UniqlineWindowTest::pathNamingNoFile_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("nothing opened") << "none";
+  QTest::newRow("file removed after opening") << "removed";
+  QTest::newRow("a folder") << "folder";
+}
+
+void UniqlineWindowTest::pathNamingNoFile() {
+  QFETCH(QString, how);
+  if (how != "none") {
+    // A finished run first, so the table and the bar hold something to lose.
+    const QString inputPath = Fixture("in.txt", "a\r\nb\r\n");
+    Open(inputPath);
+    Run();
+    if (how == "removed")
+      QVERIFY(QFile::remove(inputPath));
+    else
+      form_->edtFile1->setText(folder_->path());
+  }
+  const int barBefore = form_->ProgressBar->value();
+  const qsizetype boxesBefore = User().Boxes().size();
+
+  Run();
+  QCOMPARE(User().BoxTexts().mid(boxesBefore), QStringList{"OK"});
+  QCOMPARE(form_->ProgressBar->value(), barBefore);
+
+  const QString outputPath = folder_->filePath("out.txt");
+  SaveTo(outputPath);
+  QVERIFY(QFileInfo(outputPath).isFile());
+  QCOMPARE(ReadBytes(outputPath), QByteArray());
+  QCOMPARE(User().BoxTexts().mid(boxesBefore), (QStringList{"OK", "OK!"}));
+}
+
+void UniqlineWindowTest::openAfterRunEmptiesTable() {
+  Open(Fixture("in.txt", "a\r\nb\r\n"));
+  Run();
+  QCOMPARE(form_->ProgressBar->value(), 100);
+  Open(Fixture("other.txt", "c\r\n"));
+  QCOMPARE(form_->ProgressBar->value(), 0);
+
+  const QString outputPath = folder_->filePath("out.txt");
+  SaveTo(outputPath);
+  QVERIFY(QFileInfo(outputPath).isFile());
+  QCOMPARE(ReadBytes(outputPath), QByteArray());
+}
+
+void UniqlineWindowTest::overwrite_data() {
+  QTest::addColumn<MessageButton>("answer");
+  QTest::addColumn<bool>("ontoInput");
+  QTest::addColumn<bool>("replaced");
+  QTest::newRow("cancel") << MessageButton::Cancel << false << false;
+  QTest::newRow("ok") << MessageButton::Ok << false << true;
+  QTest::newRow("ok, onto the input file") << MessageButton::Ok << true << true;
+}
+
+void UniqlineWindowTest::overwrite() {
+  QFETCH(MessageButton, answer);
+  QFETCH(bool, ontoInput);
+  QFETCH(bool, replaced);
+  const QByteArray input("b\r\na\r\nb\r\n");
+  const QString inputPath = Fixture("in.txt", input);
+  const QString outputPath = ontoInput ? inputPath : Fixture("out.txt", "keep me\r\n");
+  const QByteArray before = ReadBytes(outputPath);
+  Open(inputPath);
+  Run();
+
+  User().AnswerFileDialog(outputPath);
+  User().AnswerMessageBox(answer);
+  form_->btnSave->click();
+
+  QCOMPARE(User().Boxes().size(), replaced ? 3u : 2u);
+  const platform::MessageBoxRequest& confirmation = User().Boxes().at(1);
+  QCOMPARE(confirmation.text, QString("目标文件已存在,确定替换原来的吗? "));
+  QCOMPARE(confirmation.title, QString("操作提示 "));
+  QCOMPARE(confirmation.buttons,
+           (std::vector<MessageButton>{MessageButton::Ok, MessageButton::Cancel}));
+  QCOMPARE(confirmation.defaultButton, MessageButton::Ok);
+  QCOMPARE(confirmation.icon, MessageIcon::None);
+  QCOMPARE(confirmation.owner, form_.get());
+  if (replaced) {
+    QCOMPARE(User().Boxes().at(2).text, QString("OK!"));
+    QCOMPARE(ReadBytes(outputPath), SavedForm({"a", "b"}));
+  } else {
+    QCOMPARE(ReadBytes(outputPath), before);
+  }
+}
+
+void UniqlineWindowTest::cancelledSaveDialog() {
+  Open(Fixture("in.txt", "a\r\n"));
+  Run();
+  User().AnswerFileDialog(std::nullopt);
+  form_->btnSave->click();
+  QCOMPARE(User().BoxTexts(), QStringList{"OK"});
+  QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{"in.txt"});
+}
+
+void UniqlineWindowTest::unreadableInput_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("socket") << "socket";
+  QTest::newRow("no read permission") << "permission";
+  QTest::newRow("read fails after open") << "read error";
+}
+
+void UniqlineWindowTest::unreadableInput() {
+  QFETCH(QString, kind);
+  QString path = folder_->filePath("unreadable.txt");
+  QString message = "Cannot open file " + path + ".";
+  std::unique_ptr<SocketFile> socket;
+  if (kind == "read error") {
+    // Opens for anyone; reading this process's memory from address 0 fails.
+    path = "/proc/self/mem";
+    message = "Cannot read file /proc/self/mem: Input/output error.";
+  } else if (kind == "socket") {
+    socket = std::make_unique<SocketFile>(path);
+    QVERIFY(socket->Bound());
+  } else {
+    if (geteuid() == 0) QSKIP("root reads files whatever their permissions");
+    WriteBytes(path, "a\r\n");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+  }
+  Open(path);
+  Run();
+
+  QCOMPARE(User().Boxes().size(), 1u);
+  const platform::MessageBoxRequest& box = User().Boxes().front();
+  QCOMPARE(box.text, message);
+  QCOMPARE(box.title, app_->Application().Title());
+  QCOMPARE(box.icon, MessageIcon::Error);
+  QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
+  QVERIFY(form_->btnOpen1->isEnabled());
+  QVERIFY(form_->btnGo->isEnabled());
+  QVERIFY(form_->btnSave->isEnabled());
+}
+
+void UniqlineWindowTest::saveFailure_data() {
+  QTest::addColumn<QString>("where");
+  // Each fails for root too.
+  QTest::newRow("below a file, no folder") << "below a file";
+  QTest::newRow("folder of a file system that takes no files") << "/proc";
+  QTest::newRow("disk full at the file-size limit") << "size limit";
+  QTest::newRow("device that is always full") << "/dev/full";
+}
+
+void UniqlineWindowTest::saveFailure() {
+  QFETCH(QString, where);
+  const QString inputPath = Fixture("in.txt", "a\r\nb\r\n");
+  const QString existingPath = Fixture("out.txt", "keep me\r\n");
+  Open(inputPath);
+  Run();
+
+  QString outputPath = inputPath + "/out.txt";
+  QString message = "Cannot create file " + outputPath + ".";
+  std::unique_ptr<ResourceLimit> limit;
+  if (where == "/proc") {
+    outputPath = "/proc/out.txt";
+    message = "Cannot create file " + outputPath + ".";
+  } else if (where == "size limit") {
+    outputPath = existingPath;
+    message = "Cannot write file " + outputPath + ": File too large.";
+    limit = std::make_unique<ResourceLimit>(RLIMIT_FSIZE, 4);
+    QVERIFY(limit->Set());
+  } else if (where == "/dev/full") {
+    outputPath = "/dev/full";
+    message = "Cannot write file /dev/full: No space left on device.";
+  }
+  SaveTo(outputPath);  // an existing target is confirmed by the fake user's default answer
+  limit.reset();
+
+  QCOMPARE(User().Boxes().back().text, message);
+  QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
+  QCOMPARE(ReadBytes(inputPath), QByteArray("a\r\nb\r\n"));
+  QCOMPARE(ReadBytes(existingPath), QByteArray("keep me\r\n"));
+  // No temporary file left beside the target.
+  QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+           (QStringList{"in.txt", "out.txt"}));
+  QVERIFY(form_->btnOpen1->isEnabled() && form_->btnGo->isEnabled() && form_->btnSave->isEnabled());
+  // The table is still there for a save that can succeed.
+  const QString againPath = folder_->filePath("again.txt");
+  SaveTo(againPath);
+  QCOMPARE(ReadBytes(againPath), SavedForm({"a", "b"}));
+}
+
+void UniqlineWindowTest::outOfMemory() {
+  if (testsupport::kAddressSanitizer)
+    QSKIP("the address sanitizer maps its own memory past the limit");
+  // Loading a file asks for its whole size at once; this sparse one is far more than the limit
+  // below leaves.
+  const QString hugePath = folder_->filePath("huge.txt");
+  {
+    QFile huge(hugePath);
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    if (!huge.resize(qint64{64} << 30)) QSKIP("this file system keeps no sparse file of 64 GB");
+  }
+  Open(hugePath);
+  {
+    const ResourceLimit limit(RLIMIT_AS, ResourceLimit::AddressSpaceInUse() + (rlim_t{512} << 20));
+    QVERIFY(limit.Set());
+    Run();
+  }
+  QCOMPARE(User().BoxTexts(),
+           QStringList{"Cannot read file " + hugePath + ": Cannot allocate memory."});
+  QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
+  QVERIFY(form_->btnOpen1->isEnabled() && form_->btnGo->isEnabled() && form_->btnSave->isEnabled());
+
+  // The window goes on.
+  Open(Fixture("in.txt", "b\r\na\r\nb\r\n"));
+  Run();
+  const QString outputPath = folder_->filePath("out.txt");
+  SaveTo(outputPath);
+  QCOMPARE(ReadBytes(outputPath), SavedForm({"a", "b"}));
+  QCOMPARE(User().BoxTexts().mid(1), (QStringList{"OK", "OK!"}));
+}
+
+void UniqlineWindowTest::dialogs() {
+  const QString inputPath = Fixture("in.txt", "a\r\n");
+  Open(inputPath);
+  Open(inputPath);
+  User().AnswerFileDialog(std::nullopt);
+  form_->btnOpen1->click();
+  SaveTo(folder_->filePath("out.txt"));
+  User().AnswerFileDialog(std::nullopt);
+  form_->btnSave->click();
+
+  const std::vector<platform::FileDialogRequest>& asked = User().Dialogs();
+  QCOMPARE(asked.size(), 5u);
+  const platform::FileDialogRequest& open = asked.at(0);
+  QCOMPARE(open.kind, platform::FileDialogKind::Open);
+  QCOMPARE(open.nameFilter, QString("Text File(*.txt)"));
+  QCOMPARE(open.defaultSuffix, QString("txt"));
+  QVERIFY(open.fileMustExist && open.folderMustExist);
+  QCOMPARE(open.proposedFile, QString());
+  QCOMPARE(asked.at(1).proposedFile, inputPath);
+  QCOMPARE(asked.at(2).proposedFile, inputPath);
+  // A cancelled open changes nothing.
+  QCOMPARE(form_->edtFile1->text(), inputPath);
+
+  const platform::FileDialogRequest& save = asked.at(3);
+  QCOMPARE(save.kind, platform::FileDialogKind::Save);
+  QCOMPARE(save.nameFilter, QString("文本文件(*.txt)"));
+  QCOMPARE(save.defaultSuffix, QString("txt"));
+  QVERIFY(!save.fileMustExist && save.folderMustExist);
+  QCOMPARE(save.proposedFile, QString());
+  QCOMPARE(asked.at(4).proposedFile, folder_->filePath("out.txt"));
+}
+
+void UniqlineWindowTest::closeDuringRun() {
+  Open(Fixture("in.txt", "a\r\nb\r\nc\r\n"));
+  QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+  Run();
+
+  QVERIFY(app_->Application().Terminated());
+  QVERIFY(!form_->isVisible());
+  QCOMPARE(form_->ProgressBar->value(), 100);
+  QCOMPARE(User().Boxes().size(), 0u);
+}
+
+QTEST_MAIN(UniqlineWindowTest)
+#include "UniqlineWindowTest.moc"
