@@ -1,8 +1,9 @@
+#include "hashtable/BlockArena.h"
+
 #include <algorithm>
 #include <bit>
-#include <new>
 
-#include "hashtable/BucketStore.h"
+#include "hashtable/Prefetch.h"
 
 namespace hashtable_detail {
 
@@ -54,9 +55,7 @@ void* BlockArena::Allocate(std::size_t bytes, std::size_t& granted) {
     void* next = *static_cast<void**>(reused);
     free_[sizeClass] = next;
     // The next block of this size is somewhere cold; fetch it before it is asked for.
-#if defined(__GNUC__)
-    if (next) __builtin_prefetch(next, 1);
-#endif
+    if (next) PrefetchForWrite(next);
     return reused;
   }
   return Carve(granted);

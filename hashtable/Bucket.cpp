@@ -1,13 +1,5 @@
-#include <string>
-
 #include "hashtable/HashTable.h"
-
-EListError::EListError(int Index)
-    : std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")") {}
-
-EAssertionFailed::EAssertionFailed(const char* File, int Line)
-    : std::logic_error(std::string("Assertion failure (") + File + ", line " +
-                       std::to_string(Line) + ")") {}
+#include "hashtable/KeyOrder.h"
 
 TBucket::TBucket(int ACapacity) : FSpace{&FArena, ACapacity > 0 ? ACapacity : 0, true} {}
 

@@ -8,28 +8,32 @@
 #include <utility>
 
 #include "hashtable/KeySampling.h"
+#include "hashtable/Prefetch.h"
 
 using hashtable_detail::BucketArray;
 using hashtable_detail::BucketRef;
+using hashtable_detail::Prefetch;
 
 namespace {
-
-inline void Prefetch(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
 
 // How many buckets ahead a walk through Keys asks for the memory it will read.
 constexpr int kKeysPrefetchDistance = 4;
 
 }  // namespace
 
-// Adds wait here a little before they are carried out, so that the memory each one will touch
-// (its bucket header, then its block) is fetched while earlier adds run: one add at a time
-// would wait on several cache misses in a row. Keys are copied in, so callers' buffers may go.
+// The add pipeline. An add that finished before the next began would wait on two cache misses
+// in a row, the bucket's header and then its block, about 300 ns each here. So Add only hashes
+// the key, asks for the bucket's header (Prefetch) and queues the add in AddQueue, copying the
+// key so the caller's buffer may go. Once the add is kBlockFetchAge adds old its header has
+// arrived, and the block the header points to is asked for (PrefetchBlock). When the queue is
+// full the oldest add is carried out (AddNow), by then with both in cache. Every other operation
+// first carries out the whole queue (FinishPendingAdds), so from outside the adds look as if each
+// ran at once. A rehash changes the bucket count under queued adds: each remembers the count its
+// bucket was computed for and is hashed again when that changed.
+//
+// Lookups get the same overlap from their caller: PrefetchKey asks for a key's header at once
+// and, kBlockFetchDelay announcements later (FAnnounced remembers the buckets in between), for
+// the parts of its block a binary search reads first.
 struct THashTable::PendingAdd {
   int bucket;
   int bucketCount;  // the bucket count `bucket` was computed for
@@ -95,16 +99,6 @@ void THashTable::MarkTouched(int Bucket) {
   FBuckets.MarkWritten(Bucket);
 }
 
-template <typename Visit>
-void THashTable::ForEachTouchedBucket(Visit&& visit) {
-  for (int group = 0; group < FBuckets.GroupCount(); ++group) {
-    if (!FBuckets.GroupWritten(group)) continue;
-    const int first = group << BucketArray::kGroupShift;
-    const int last = std::min(first + (1 << BucketArray::kGroupShift), FBuckets.Count());
-    for (int bucket = first; bucket < last; ++bucket) visit(bucket);
-  }
-}
-
 int THashTable::BucketCount() {
   FinishPendingAdds();
   return FBucketCount;
@@ -135,20 +129,15 @@ void THashTable::InvalidateTotals() {
 void THashTable::UpdateTotals() {
   if (FTotal >= 0) return;
   FTotals.resize(static_cast<std::size_t>(FBucketCount));
-  const hashtable_detail::BucketHeader* headers = FBuckets.Data();
   int64_t total = 0;
-  for (int group = 0; group < FBuckets.GroupCount(); ++group) {
-    const int first = group << BucketArray::kGroupShift;
-    const int last = std::min(first + (1 << BucketArray::kGroupShift), FBucketCount);
-    if (!FBuckets.GroupWritten(group)) {
-      std::fill(FTotals.begin() + first, FTotals.begin() + last, static_cast<int32_t>(total));
-      continue;
-    }
-    for (int bucket = first; bucket < last; ++bucket) {
-      total += headers[bucket].count;
-      FTotals[static_cast<std::size_t>(bucket)] = static_cast<int32_t>(total);
-    }
-  }
+  FBuckets.ForEachWritten(
+      [&](int bucket) {
+        total += FBuckets[bucket].count;
+        FTotals[static_cast<std::size_t>(bucket)] = static_cast<int32_t>(total);
+      },
+      [&](int first, int last) {
+        std::fill(FTotals.begin() + first, FTotals.begin() + last, static_cast<int32_t>(total));
+      });
   // Past INT_MAX keys the running totals no longer hold: every walk of the table stops here.
   FTotal = hashtable_detail::KeyCount(total);
 }
@@ -214,16 +203,11 @@ void THashTable::Resize(int ANewCount, int ABucketCapacity) {
 
   // Moving the keys must not start another rehash.
   const bool wasRehashing = std::exchange(FRehashing, true);
-  for (int group = 0; group < oldBuckets.GroupCount(); ++group) {
-    if (!oldBuckets.GroupWritten(group)) continue;
-    const int first = group << BucketArray::kGroupShift;
-    const int last = std::min(first + (1 << BucketArray::kGroupShift), oldBuckets.Count());
-    for (int bucket = first; bucket < last; ++bucket) {
-      BucketRef old(oldBuckets[bucket], oldSpace);
-      for (int i = 0; i < old.Count(); ++i) AddDuplicate(old.Get(i), old.GetObject(i));
-      old.ReleaseStorage();
-    }
-  }
+  oldBuckets.ForEachWritten([&](int bucket) {
+    BucketRef old(oldBuckets[bucket], oldSpace);
+    for (int i = 0; i < old.Count(); ++i) AddDuplicate(old.Get(i), old.GetObject(i));
+    old.ReleaseStorage();
+  });
   FRehashing = wasRehashing;
   ++FRehashCount;
 }
@@ -232,7 +216,7 @@ void THashTable::SetUnsorted(bool Value) {
   FinishPendingAdds();
   const bool sorted = !Value;
   if (sorted == FSpace.Sorted) return;
-  if (sorted) ForEachTouchedBucket([&](int bucket) { BucketAt(bucket).Sort(); });
+  if (sorted) FBuckets.ForEachWritten([&](int bucket) { BucketAt(bucket).Sort(); });
   FSpace.Sorted = sorted;
 }
 
@@ -283,22 +267,18 @@ std::string THashTable::Statistics() {
   int largest = 0;
   int smallest = INT_MAX;
   int spare = 0;
-  for (int group = 0; group < FBuckets.GroupCount(); ++group) {
-    const int first = group << BucketArray::kGroupShift;
-    const int last = std::min(first + (1 << BucketArray::kGroupShift), FBucketCount);
-    if (!FBuckets.GroupWritten(group)) {
-      smallest = 0;
-      spare += last - first;
-      continue;
-    }
-    for (int bucket = first; bucket < last; ++bucket) {
-      const int size = BucketAt(bucket).Count();
-      count += size;
-      largest = std::max(largest, size);
-      smallest = std::min(smallest, size);
-      if (size == 0) ++spare;
-    }
-  }
+  FBuckets.ForEachWritten(
+      [&](int bucket) {
+        const int size = BucketAt(bucket).Count();
+        count += size;
+        largest = std::max(largest, size);
+        smallest = std::min(smallest, size);
+        if (size == 0) ++spare;
+      },
+      [&](int first, int last) {
+        smallest = 0;
+        spare += last - first;
+      });
   char text[160];
   std::snprintf(text, sizeof text, "Count:%lld; Buckets:%d; Max:%d; Min:%d; Spare:%d; Rehash:%d",
                 static_cast<long long>(count), FBucketCount, largest, smallest, spare,
@@ -320,7 +300,7 @@ void THashTable::AddDuplicate(std::string_view S, void* AObject) {
 
 void THashTable::Clear() {
   FinishPendingAdds();
-  ForEachTouchedBucket([&](int bucket) { BucketAt(bucket).Clear(/*arenaDropped=*/true); });
+  FBuckets.ForEachWritten([&](int bucket) { BucketAt(bucket).Clear(/*arenaDropped=*/true); });
   FArena.ReleaseAll();
   InvalidateTotals();
 }

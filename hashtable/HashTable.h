@@ -6,28 +6,18 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "hashtable/BucketStore.h"
+#include "hashtable/BlockArena.h"
+#include "hashtable/BucketArray.h"
+#include "hashtable/BucketRef.h"
+#include "hashtable/Errors.h"
 
 // CRC-32 of the sampled bytes of a key, unreflected and augmented, with the seed's four bytes
 // shifted in last.
 uint32_t CrcHash(const void* Data, int Len, uint32_t Seed);
-
-// An index outside a list's entries; the message is the one users have always seen.
-class EListError : public std::out_of_range {
- public:
-  explicit EListError(int Index);
-};
-
-// A broken precondition inside the table; the message names the check's source file and line.
-class EAssertionFailed : public std::logic_error {
- public:
-  EAssertionFailed(const char* File, int Line);
-};
 
 // A key handed out by the table or a bucket: a view of bytes the table owns, valid until the
 // table or bucket next changes. Converts to std::string where a copy is wanted.
@@ -120,8 +110,6 @@ class THashTable {
   void AddNow(std::string_view S, void* AObject, int Bucket);
   void FinishPendingAdds();
   void MarkTouched(int Bucket);
-  template <typename Visit>
-  void ForEachTouchedBucket(Visit&& visit);
 
   hashtable_detail::BlockArena FArena;
   hashtable_detail::BucketSpace FSpace;

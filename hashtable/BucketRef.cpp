@@ -1,11 +1,16 @@
-#include "hashtable/BucketStore.h"
+#include "hashtable/BucketRef.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "hashtable/KeyOrder.h"
+#include "hashtable/Prefetch.h"
 
 namespace hashtable_detail {
 
@@ -33,18 +38,6 @@ const char* GetVarint(const char* in, std::size_t& n) {
   }
 }
 
-int ClampToInt(std::size_t n) {
-  return n > INT_MAX ? INT_MAX : static_cast<int>(n);
-}
-
-inline void Prefetch(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
 bool Inside(std::string_view key, const Block* block) {
   const auto* begin = reinterpret_cast<const char*>(block);
   return block && std::less_equal<>()(begin, key.data()) &&
@@ -52,19 +45,6 @@ bool Inside(std::string_view key, const Block* block) {
 }
 
 }  // namespace
-
-int KeyCount(int64_t total) {
-  if (total > INT_MAX) throw std::length_error("More keys than the hash table can count");
-  return static_cast<int>(total);
-}
-
-int CompareKeys(std::string_view a, std::string_view b) {
-  if (a.empty() || b.empty()) return ClampToInt(a.size()) - ClampToInt(b.size());
-  const int bytes = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-  if (bytes != 0) return bytes;
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
 
 int BucketRef::Capacity() const {
   return h_.capacityCode == 0 ? space_.DefaultCapacity : static_cast<int>(h_.capacityCode - 1);
@@ -277,11 +257,5 @@ void BucketRef::ReleaseStorage() {
   space_.Arena->Release(block, block->Bytes());
   h_.block = nullptr;
 }
-
-BucketArray::BucketArray(int count)
-    : memory_(static_cast<std::size_t>(count) * sizeof(BucketHeader)),
-      headers_(reinterpret_cast<BucketHeader*>(memory_.Data())),
-      written_((static_cast<std::size_t>(count) + (1u << kGroupShift) - 1) >> kGroupShift, 0),
-      count_(count) {}
 
 }  // namespace hashtable_detail
