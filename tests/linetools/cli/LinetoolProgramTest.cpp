@@ -87,7 +87,7 @@ class LinetoolProgram : public ::testing::Test {
 TEST_F(LinetoolProgram, HelpVersionAndWrongUsage) {
   Outcome outcome = Run({"--version"});
   EXPECT_EQ(outcome.ExitCode(), 0);
-  EXPECT_EQ(outcome.out, "linetool 1.0.0.0\n");
+  EXPECT_EQ(outcome.out, "linetool " CORVANE_VERSION "\n");
 
   outcome = Run({"--help"});
   EXPECT_EQ(outcome.ExitCode(), 0);

@@ -666,8 +666,11 @@ void LinesiftWindowTest::closeDuringRun() {
 
 void LinesiftWindowTest::versionResource_data() {
   QTest::addColumn<QString>("entry");
-  QTest::newRow("file version") << "FILEVERSION 1,0,0,0";
-  QTest::newRow("product version") << "PRODUCTVERSION 1,0,0,0";
+  // The resource and the application carry the version the build was configured with.
+  const QString version = QString::fromLatin1(kLinesiftVersion);
+  const QString withCommas = QString(version).replace('.', ',');
+  QTest::newRow("file version") << "FILEVERSION " + withCommas;
+  QTest::newRow("product version") << "PRODUCTVERSION " + withCommas;
   QTest::newRow("application") << "FILETYPE VFT_APP";
   QTest::newRow("32-bit Windows") << "FILEOS VOS__WINDOWS32";
   QTest::newRow("Chinese (PRC), code page 936") << "BLOCK \"080403A4\"";
@@ -675,8 +678,8 @@ void LinesiftWindowTest::versionResource_data() {
   const QList<std::pair<QString, QString>> strings = {
       {"CompanyName", "Corvane"},
       {"FileDescription", "linesift"},
-      {"FileVersion", "1.0.0.0"},
-      {"ProductVersion", "1.0.0.0"},
+      {"FileVersion", version},
+      {"ProductVersion", version},
       {"Comments", "www.corvane.example"},
       {"InternalName", ""},
       {"OriginalFilename", ""},
@@ -700,7 +703,7 @@ void LinesiftWindowTest::versionResource() {
 
 void LinesiftWindowTest::versionOfApplication() {
   ApplyLinesiftVersion();
-  QCOMPARE(QCoreApplication::applicationVersion(), QString("1.0.0.0"));
+  QCOMPARE(QCoreApplication::applicationVersion(), QString::fromLatin1(CORVANE_VERSION));
   QCOMPARE(QCoreApplication::organizationName(), QString("Corvane"));
   // The maker's web address in the window is the one in the version's comments.
   QCOMPARE(form_->Label1->text(), QString::fromLatin1(kLinesiftWebAddress));
