@@ -6,9 +6,13 @@
 #include <string_view>
 #include <utility>
 
+#include "linetools/cli/Options.h"
+
 namespace linecli {
 
-const char* const kUsage =
+namespace {
+
+constexpr std::string_view kUsageHead =
     "Usage: linetool uniq [OPTIONS] [IN]\n"
     "       linetool sift-file [OPTIONS] FILE1 FILE2\n"
     "       linetool sift-words [OPTIONS] FILE1 (-k WORD [-k WORD ...] | --keywords-file F)\n"
@@ -18,30 +22,33 @@ const char* const kUsage =
     "  sift-file   the trimmed lines of FILE1 that are not among the trimmed lines of FILE2\n"
     "  sift-words  the trimmed, lower-cased lines of FILE1 in which no keyword occurs\n"
     "\n"
-    "Options:\n"
-    "  -o, --output OUT      write to OUT, replaced only when the run succeeds\n"
-    "                        (default: standard output)\n"
-    "      --uniq            sift commands: remove duplicate lines from the result\n"
-    "  -k, --keyword WORD    sift-words: a keyword, taken byte for byte; may be repeated\n"
-    "      --keywords-file F sift-words: keywords one a line, blank lines dropped\n"
-    "      --memory LIMIT    memory to use, e.g. 512M or 4G (default: half of the memory);\n"
-    "                        larger inputs are handled in parts through temporary files\n"
-    "      --tmp DIR         folder for temporary files (default: the output's folder,\n"
-    "                        or $TMPDIR or /tmp when writing to standard output)\n"
-    "  -j, --threads N       worker threads (default: one per processor)\n"
-    "      --progress        show a progress bar on standard error\n"
-    "      --no-progress     never show one (default: only on a terminal)\n"
-    "  -h, --help            show this help\n"
-    "  -V, --version         show the version\n"
+    "Options:\n";
+
+constexpr std::string_view kUsageTail =
     "\n"
     "An input of \"-\" (or none for uniq) is standard input. Lines end at CR LF, CR or LF, and\n"
     "a text ends at its first NUL byte; every output line ends in CR LF.\n"
     "Exit status: 0 done, 1 an input or output failed, 2 wrong usage.\n";
 
-namespace {
+unsigned BitOf(Command command) {
+  switch (command) {
+    case Command::Uniq:
+      return kUniqBit;
+    case Command::SiftFile:
+      return kSiftFileBit;
+    case Command::SiftWords:
+      return kSiftWordsBit;
+    default:
+      return 0;
+  }
+}
 
-// Short options that take a value, which may follow at once: -oOUT, -j2.
-constexpr std::string_view kShortWithValue = "okj";
+// A short option that takes a value may have it attached: -oOUT, -j2.
+bool ShortWithValue(const std::string& argument) {
+  if (argument.size() <= 2 || argument[0] != '-' || argument[1] == '-') return false;
+  const Option* option = FindOption(argument.substr(0, 2));
+  return option != nullptr && !option->valueName.empty();
+}
 
 Command CommandNamed(const std::string& name) {
   if (name == "uniq") return Command::Uniq;
@@ -49,6 +56,8 @@ Command CommandNamed(const std::string& name) {
   if (name == "sift-words") return Command::SiftWords;
   throw UsageError("unknown command '" + name + "'");
 }
+
+}  // namespace
 
 int ParseThreads(const std::string& text) {
   int threads = 0;
@@ -59,7 +68,9 @@ int ParseThreads(const std::string& text) {
   return threads;
 }
 
-void CheckInputs(const CommandLine& line) {
+namespace {
+
+void CheckInputs(const CommandLine& line, const std::vector<const Option*>& options) {
   const std::size_t given = line.inputs.size();
   switch (line.command) {
     case Command::Uniq:
@@ -80,10 +91,11 @@ void CheckInputs(const CommandLine& line) {
     default:
       break;
   }
-  const bool sifting = line.command == Command::SiftFile || line.command == Command::SiftWords;
-  if (line.deduplicate && !sifting) throw UsageError("--uniq belongs to sift-file and sift-words");
-  if ((!line.keywords.empty() || line.keywordsFile) && line.command != Command::SiftWords)
-    throw UsageError("keywords belong to sift-words");
+  for (const Option* option : options) {
+    if ((option->commands & BitOf(line.command)) == 0)
+      throw UsageError("--" + std::string(option->name) + " belongs to " +
+                       CommandsNamed(option->commands));
+  }
 }
 
 }  // namespace
@@ -105,8 +117,13 @@ std::uint64_t ParseMemorySize(const std::string& text) {
   return number << shift;
 }
 
+std::string UsageText() {
+  return std::string(kUsageHead) + OptionsHelp() + std::string(kUsageTail);
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
+  std::vector<const Option*> given;
   bool commandSeen = false;
   bool optionsOver = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -118,18 +135,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         attached = argument.substr(equals + 1);
         argument.resize(equals);
       }
-    } else if (!optionsOver && argument.size() > 2 && argument[0] == '-' &&
-               kShortWithValue.find(argument[1]) != std::string_view::npos) {
+    } else if (!optionsOver && ShortWithValue(argument)) {
       attached = argument.substr(2);
       argument.resize(2);
     }
-    const auto value = [&]() -> std::string {
-      if (attached) return *std::exchange(attached, std::nullopt);
-      if (i + 1 >= arguments.size()) throw UsageError(argument + " wants a value");
-      return arguments[++i];
-    };
-    const bool option = !optionsOver && argument.size() > 1 && argument[0] == '-';
-    if (!option) {
+    const bool isOption = !optionsOver && argument.size() > 1 && argument[0] == '-';
+    if (!isOption) {
       if (!commandSeen) {
         line.command = CommandNamed(argument);
         commandSeen = true;
@@ -140,36 +151,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (argument == "--") {
       optionsOver = true;
-    } else if (argument == "-h" || argument == "--help") {
-      return CommandLine{};
-    } else if (argument == "-V" || argument == "--version") {
-      line.command = Command::Version;
-      return line;
-    } else if (argument == "-o" || argument == "--output") {
-      line.output = value();
-    } else if (argument == "--uniq") {
-      line.deduplicate = true;
-    } else if (argument == "-k" || argument == "--keyword") {
-      line.keywords.push_back(value());
-    } else if (argument == "--keywords-file") {
-      line.keywordsFile = value();
-    } else if (argument == "--memory") {
-      line.memoryLimit = ParseMemorySize(value());
-    } else if (argument == "--tmp") {
-      line.temporaryFolder = value();
-    } else if (argument == "-j" || argument == "--threads") {
-      line.threads = ParseThreads(value());
-    } else if (argument == "--progress") {
-      line.progress = ProgressBar::Always;
-    } else if (argument == "--no-progress") {
-      line.progress = ProgressBar::Never;
-    } else {
-      throw UsageError("unknown option '" + argument + "'");
+      continue;
     }
+    const Option* option = FindOption(argument);
+    if (option == nullptr) throw UsageError("unknown option '" + argument + "'");
+    std::string value;
+    if (!option->valueName.empty()) {
+      if (attached) {
+        value = *std::exchange(attached, std::nullopt);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        throw UsageError(argument + " wants a value");
+      }
+    }
+    option->apply(line, value);
+    if (line.command == Command::Help || line.command == Command::Version) return line;
     if (attached) throw UsageError(argument + " takes no value");
+    given.push_back(option);
   }
   if (!commandSeen) throw UsageError("no command given");
-  CheckInputs(line);
+  CheckInputs(line, given);
   return line;
 }
 

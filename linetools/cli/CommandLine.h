@@ -36,7 +36,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // "4096", "512K", "64M", "1G", "2T" (powers of 1024); throws UsageError.
 std::uint64_t ParseMemorySize(const std::string& text);
+// A whole number from 1 to 1024; throws UsageError.
+int ParseThreads(const std::string& text);
 
-extern const char* const kUsage;
+// What --help prints.
+std::string UsageText();
 
 }  // namespace linecli

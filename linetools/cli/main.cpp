@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     return kWrongUsage;
   }
   if (line.command == linecli::Command::Help) {
-    std::cout << linecli::kUsage;
+    std::cout << linecli::UsageText();
     return kDone;
   }
   if (line.command == linecli::Command::Version) {

@@ -1,10 +1,15 @@
 // linetool's arguments: what each valid call asks for, and a clear refusal of the others.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "linetools/cli/CommandLine.h"
+#include "linetools/cli/Options.h"
 #include "linetools/cli/ProgressDisplay.h"
 
 namespace {
@@ -84,6 +89,58 @@ TEST(CommandLine, MemorySizes) {
   EXPECT_EQ(linecli::ParseMemorySize("512K"), 512u << 10);
   EXPECT_EQ(linecli::ParseMemorySize("64m"), 64u << 20);
   EXPECT_EQ(linecli::ParseMemorySize("2T"), std::uint64_t{2} << 40);
+}
+
+std::string FileText(const char* path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The text from the line that starts with `heading` to the next heading of the same kind.
+std::string Section(const std::string& text, const std::string& heading, const std::string& next) {
+  const std::size_t begin = text.find("\n" + heading + "\n");
+  if (begin == std::string::npos) return {};
+  const std::size_t end = text.find("\n" + next, begin + heading.size() + 2);
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+std::set<std::string> OptionsIn(const std::string& text, const std::string& pattern) {
+  std::set<std::string> found;
+  const std::regex option(pattern);
+  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
+    found.insert((*it)[1]);
+  return found;
+}
+
+std::set<std::string> TableOptions(bool withShortNames) {
+  std::set<std::string> names;
+  for (const linecli::Option& option : linecli::Options()) {
+    names.insert("--" + std::string(option.name));
+    if (withShortNames && option.shortName != 0) names.insert({'-', option.shortName});
+  }
+  return names;
+}
+
+// The manual page, the README and the help text name exactly the options the parser takes.
+TEST(OptionTable, ManualPageReadmeAndHelpNameEveryOptionAndNoOther) {
+  // The tag lines of the manual page's OPTIONS section, roff's "\-" read as "-".
+  const std::string options = Section(FileText(LINETOOL_MAN_PAGE), ".SH OPTIONS", ".SH ");
+  ASSERT_FALSE(options.empty());
+  std::string tags;
+  std::istringstream lines(options);
+  for (std::string line, previous; std::getline(lines, line); previous = line)
+    if (previous == ".TP") tags += std::regex_replace(line, std::regex(R"(\\-)"), "-") + "\n";
+  EXPECT_EQ(OptionsIn(tags, R"((?:^|[\s"])(--?[A-Za-z][a-z-]*))"), TableOptions(true)) << tags;
+
+  const std::string readme = Section(FileText(CORVANE_README), "## linetool", "## ");
+  ASSERT_FALSE(readme.empty());
+  EXPECT_EQ(OptionsIn(readme, R"((--[a-z][a-z-]*))"), TableOptions(false));
+
+  const std::string help = linecli::UsageText();
+  EXPECT_EQ(OptionsIn(help.substr(help.find("Options:")), R"(\n +(?:-., )?(--[a-z][a-z-]*))"),
+            TableOptions(false));
 }
 
 TEST(ProgressDisplay, ShowsPercentRateAndTimeLeft) {
