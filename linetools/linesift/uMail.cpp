@@ -8,9 +8,9 @@
 #include "linetools/core/KeywordSet.h"
 #include "linetools/core/LineFileWriter.h"
 #include "linetools/core/LineList.h"
-#include "linetools/core/ProgressRule.h"
 #include "linetools/core/ResultList.h"
-#include "platform/Application.h"
+#include "linetools/windows/ProgressObserver.h"
+#include "linetools/windows/WindowTable.h"
 #include "platform/EventBinding.h"
 #include "platform/GlyphButton.h"
 #include "platform/Memo.h"
@@ -42,7 +42,7 @@ void TForm1::BindEvents() {
 
 void TForm1::FormCreate(QObject*) {
   FResults = std::make_unique<linecore::ResultList>();
-  FHashTable = std::make_unique<THashTableBig>(16);
+  FHashTable = linewindows::NewTable();
 }
 
 void TForm1::FormDestroy(QObject*) {
@@ -75,22 +75,7 @@ void TForm1::RunWhileBusy(const std::function<void()>& Run) {
 
 void TForm1::DropPartialResults() {
   FResults->Clear();
-  // Freed first: after running out of memory, the new table must not need the old one's room.
-  FHashTable.reset();
-  FHashTable = std::make_unique<THashTableBig>(16);
-}
-
-linecore::LineObserver TForm1::ProgressOver(std::size_t Count) {
-  return [this, progress = linecore::ProgressRule(Count)](std::size_t index, std::size_t) mutable {
-    platform::Application::Instance().ProcessMessages();
-    const int percent = progress.PercentAt(index);
-    if (percent != ProgressBar->value()) ProgressBar->setValue(percent);
-  };
-}
-
-linecore::Pause TForm1::ServeEvents() {
-  // Pauses come milliseconds apart: each serves the events that came meanwhile.
-  return [] { platform::Application::Instance().ProcessMessagesNow(); };
+  linewindows::RenewTable(FHashTable);
 }
 
 void TForm1::btnOpen1Click(QObject*) {
@@ -121,16 +106,18 @@ void TForm1::btnGo1Click(QObject*) {
 // Each phase holds its file only while it runs, so the filter never has both in memory.
 void TForm1::AddFile2ToTable(const std::string& Path) {
   ProgressBar->setValue(0);
-  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, ServeEvents());
+  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, linewindows::ServeEvents());
   linecore::CheckLineCount(lines.Count(), Path);
-  linecore::AddTrimmedLines(lines, *FHashTable, ProgressOver(lines.Count()));
+  linecore::AddTrimmedLines(lines, *FHashTable,
+                            linewindows::ProgressOver(*ProgressBar, lines.Count()));
 }
 
 void TForm1::KeepFile1LinesNotInTable(const std::string& Path) {
   ProgressBar->setValue(0);
-  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, ServeEvents());
-  linecore::KeepLinesNotInTable(lines, *FHashTable, *FResults, ProgressOver(lines.Count()),
-                                ServeEvents());
+  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, linewindows::ServeEvents());
+  linecore::KeepLinesNotInTable(lines, *FHashTable, *FResults,
+                                linewindows::ProgressOver(*ProgressBar, lines.Count()),
+                                linewindows::ServeEvents());
 }
 
 void TForm1::btnGo2Click(QObject*) {
@@ -148,8 +135,9 @@ void TForm1::KeepFile1LinesWithoutKeywords(const std::string& Path) {
   linecore::DropBlankKeywords(keywords);
   const linecore::KeywordSet keywordSet(keywords);
   ProgressBar->setValue(0);
-  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, ServeEvents());
-  linecore::KeepLinesWithoutKeywords(lines, keywordSet, *FResults, ProgressOver(lines.Count()));
+  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, linewindows::ServeEvents());
+  linecore::KeepLinesWithoutKeywords(lines, keywordSet, *FResults,
+                                     linewindows::ProgressOver(*ProgressBar, lines.Count()));
 }
 
 std::vector<std::string> TForm1::KeywordsAsDisplayed() const {
@@ -165,8 +153,9 @@ void TForm1::BitBtn1Click(QObject*) {
   linecore::CheckLineCount(FResults->Count(), platform::ToFilePath(edtFile1->text()));
   RunWhileBusy([this] {
     ProgressBar->setValue(0);
-    linecore::DeduplicateResults(*FResults, *FHashTable, ProgressOver(FResults->Count()),
-                                 ServeEvents());
+    linecore::DeduplicateResults(*FResults, *FHashTable,
+                                 linewindows::ProgressOver(*ProgressBar, FResults->Count()),
+                                 linewindows::ServeEvents());
   });
   platform::ShowMessage(QStringLiteral("OK!"));
 }

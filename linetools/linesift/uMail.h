@@ -2,13 +2,11 @@
 // memo's keywords into a result the window holds, the result de-duplicated, and the result saved.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "linetools/core/Deduplicate.h"
 #include "platform/FileDialog.h"
 #include "platform/Form.h"
 
@@ -67,10 +65,6 @@ class TForm1 : public platform::Form {
   // a whole one: both are dropped, and their memory goes back.
   void RunWhileBusy(const std::function<void()>& Run);
   void DropPartialResults();
-  // Serves the event loop and advances the bar before each of Count lines.
-  linecore::LineObserver ProgressOver(std::size_t Count);
-  // Serves the event loop in the pauses of work that does not go line by line.
-  static linecore::Pause ServeEvents();
   void AddFile2ToTable(const std::string& Path);
   void KeepFile1LinesNotInTable(const std::string& Path);
   void KeepFile1LinesWithoutKeywords(const std::string& Path);

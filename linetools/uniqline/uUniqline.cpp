@@ -7,8 +7,8 @@
 #include "linetools/core/Deduplicate.h"
 #include "linetools/core/LineFileWriter.h"
 #include "linetools/core/LineList.h"
-#include "linetools/core/ProgressRule.h"
-#include "platform/Application.h"
+#include "linetools/windows/ProgressObserver.h"
+#include "linetools/windows/WindowTable.h"
 #include "platform/EventBinding.h"
 #include "platform/GlyphButton.h"
 #include "platform/Messages.h"
@@ -35,7 +35,7 @@ void TForm1::BindEvents() {
 }
 
 void TForm1::FormCreate(QObject*) {
-  FHashTable = std::make_unique<THashTableBig>(16);
+  FHashTable = linewindows::NewTable();
 }
 
 void TForm1::FormDestroy(QObject*) {
@@ -63,32 +63,19 @@ void TForm1::btnGoClick(QObject*) {
     if (linecore::FileExists(path)) DeduplicateFile(path);
   } catch (...) {
     SetBusy(false);
-    DropTable();
+    linewindows::RenewTable(FHashTable);
     throw;
   }
   SetBusy(false);
   platform::ShowMessage(QStringLiteral("OK"));
 }
 
-void TForm1::DropTable() {
-  // Freed first: after running out of memory, the new table must not need the old one's room.
-  FHashTable.reset();
-  FHashTable = std::make_unique<THashTableBig>(16);
-}
-
 void TForm1::DeduplicateFile(const std::string& Path) {
-  platform::Application& app = platform::Application::Instance();
-  // The pauses of a load are milliseconds apart: each serves the events that came meanwhile.
-  linecore::LineList lines =
-      linecore::LineList::LoadFromFile(Path, [&app] { app.ProcessMessagesNow(); });
+  linecore::LineList lines = linecore::LineList::LoadFromFile(Path, linewindows::ServeEvents());
   linecore::CheckLineCount(lines.Count(), Path);
   ProgressBar->setValue(0);
-  linecore::ProgressRule progress(lines.Count());
-  linecore::DeduplicateLines(lines, *FHashTable, [&](std::size_t index, std::size_t) {
-    app.ProcessMessages();
-    const int percent = progress.PercentAt(index);
-    if (percent != ProgressBar->value()) ProgressBar->setValue(percent);
-  });
+  linecore::DeduplicateLines(lines, *FHashTable,
+                             linewindows::ProgressOver(*ProgressBar, lines.Count()));
 }
 
 void TForm1::btnSaveClick(QObject*) {

@@ -45,8 +45,6 @@ class TForm1 : public platform::Form {
   void BindEvents();
   void SetBusy(bool Value);
   void DeduplicateFile(const std::string& Path);
-  // After a failed run: a table that holds part of a file must not be saved as its result.
-  void DropTable();
 
   std::unique_ptr<THashTableBig> FHashTable;
 };
