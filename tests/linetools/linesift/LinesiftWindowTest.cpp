@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -25,7 +24,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/LineToolFixtures.h"
 #include "tests/support/ResourceLimit.h"
-#include "tests/support/TestApplication.h"
+#include "tests/support/WindowUnderTest.h"
 
 using platform::MessageButton;
 using platform::MessageIcon;
@@ -72,41 +71,31 @@ class LinesiftWindowTest : public QObject {
   void versionOfApplication();
 
  private:
-  QString Fixture(const QString& name, const QByteArray& bytes);
   void Open1(const QString& path);
   void Open2(const QString& path);
   void SaveTo(const QString& path);
   QByteArray SavedResult();
   // Presses the button of a run: "filter by file", "filter by keywords" or "de-duplicate".
   void Press(const QString& run);
-  testsupport::FakePrompts& User() { return app_->User(); }
+  QString Fixture(const QString& name, const QByteArray& bytes) {
+    return window_->Fixture(name, bytes);
+  }
+  testsupport::FakePrompts& User() { return window_->User(); }
   QList<bool> SixButtonsEnabled() const;
 
-  std::unique_ptr<QTemporaryDir> folder_;
-  std::unique_ptr<testsupport::TestApplication> app_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<testsupport::WindowUnderTest<TForm1>> window_;
+  TForm1* form_ = nullptr;
 };
 
 void LinesiftWindowTest::init() {
-  folder_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(folder_->isValid());
-  app_ = std::make_unique<testsupport::TestApplication>();
-  form_ = std::make_unique<TForm1>();
-  app_->Application().SetMainWindow(form_.get());
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  window_ = std::make_unique<testsupport::WindowUnderTest<TForm1>>();
+  form_ = window_->Form();
+  QVERIFY(window_->Ready());
 }
 
 void LinesiftWindowTest::cleanup() {
-  form_.reset();
-  app_.reset();
-  folder_.reset();
-}
-
-QString LinesiftWindowTest::Fixture(const QString& name, const QByteArray& bytes) {
-  const QString path = folder_->filePath(name);
-  WriteBytes(path, bytes);
-  return path;
+  form_ = nullptr;
+  window_.reset();
 }
 
 void LinesiftWindowTest::Open1(const QString& path) {
@@ -126,7 +115,7 @@ void LinesiftWindowTest::SaveTo(const QString& path) {
 
 // Saves the result to a new file and reads it back.
 QByteArray LinesiftWindowTest::SavedResult() {
-  const QString path = folder_->filePath("result.txt");
+  const QString path = window_->Path("result.txt");
   QFile::remove(path);
   SaveTo(path);
   if (!QFileInfo(path).isFile()) return "(not saved)";
@@ -200,7 +189,7 @@ void LinesiftWindowTest::layout() {
                                     form_->edtFile1, form_->edtFile2, form_->btnOpen2,
                                     form_->mem1,     form_->btnGo2,   form_->BitBtn1};
   form_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  QVERIFY(QTest::qWaitForWindowActive(form_));
   tabOrder.front()->setFocus();
   for (qsizetype i = 1; i < tabOrder.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -242,7 +231,7 @@ void LinesiftWindowTest::filterByFile() {
   QCOMPARE(SavedResult(), result);
   QCOMPARE(User().BoxTexts(), (QStringList{"OK!", "OK!"}));
   for (const platform::MessageBoxRequest& box : User().Boxes()) {
-    QCOMPARE(box.title, app_->Application().Title());
+    QCOMPARE(box.title, window_->Application().Title());
     QCOMPARE(box.icon, MessageIcon::None);
     QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
   }
@@ -278,7 +267,7 @@ void LinesiftWindowTest::filterByKeywords() {
   if (!memo.isNull()) form_->mem1->setPlainText(memo);
   Open1(Fixture("file1.txt", file1));
   // File 2 plays no part, not even a missing one.
-  form_->edtFile2->setText(folder_->filePath("missing.txt"));
+  form_->edtFile2->setText(window_->Path("missing.txt"));
   form_->btnGo2->click();
 
   QCOMPARE(SavedResult(), result);
@@ -364,11 +353,11 @@ void LinesiftWindowTest::pathNamingNoFile() {
   else if (how == "file 1 removed")
     QVERIFY(QFile::remove(path1));
   else if (how == "file 2 a folder")
-    form_->edtFile2->setText(folder_->path());
+    form_->edtFile2->setText(window_->FolderPath());
   else if (how == "file 1 box empty")
     form_->edtFile1->clear();
   else
-    form_->edtFile1->setText(folder_->path());
+    form_->edtFile1->setText(window_->FolderPath());
   const qsizetype boxesBefore = User().Boxes().size();
 
   Press(run);
@@ -468,8 +457,8 @@ void LinesiftWindowTest::unreadableFile() {
   Open2(Fixture("file2.txt", "c\r\n"));
   form_->btnGo1->click();
   // Reading this process's memory from address 0 fails after an open that anyone may make.
-  const QString unreadable = readFails ? "/proc/self/mem" : folder_->filePath("unreadable.txt");
-  SocketFile socket(folder_->filePath("unreadable.txt"));
+  const QString unreadable = readFails ? "/proc/self/mem" : window_->Path("unreadable.txt");
+  SocketFile socket(window_->Path("unreadable.txt"));
   QVERIFY(socket.Bound());
   if (file1Unreadable)
     Open1(unreadable);
@@ -482,7 +471,7 @@ void LinesiftWindowTest::unreadableFile() {
   const platform::MessageBoxRequest& box = User().Boxes().back();
   QCOMPARE(box.text, readFails ? "Cannot read file /proc/self/mem: Input/output error."
                                : "Cannot open file " + unreadable + ".");
-  QCOMPARE(box.title, app_->Application().Title());
+  QCOMPARE(box.title, window_->Application().Title());
   QCOMPARE(box.icon, MessageIcon::Error);
   QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
   QCOMPARE(SixButtonsEnabled(), QList<bool>(6, true));
@@ -526,7 +515,7 @@ void LinesiftWindowTest::overwrite() {
            (std::vector<MessageButton>{MessageButton::Ok, MessageButton::Cancel}));
   QCOMPARE(confirmation.defaultButton, MessageButton::Ok);
   QCOMPARE(confirmation.icon, MessageIcon::None);
-  QCOMPARE(confirmation.owner, form_.get());
+  QCOMPARE(confirmation.owner, form_);
   if (replaced) {
     QCOMPARE(User().Boxes().at(2).text, QString("OK!"));
     QCOMPARE(ReadBytes(outputPath), QByteArray("b\r\na\r\n"));
@@ -575,7 +564,7 @@ void LinesiftWindowTest::saveFailure() {
   QCOMPARE(ReadBytes(path1), QByteArray("a\r\n"));
   QCOMPARE(ReadBytes(existingPath), QByteArray("keep me\r\n"));
   // No temporary file left beside the target.
-  QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+  QCOMPARE(QDir(window_->FolderPath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
            (QStringList{"file1.txt", "out.txt"}));
   QCOMPARE(SixButtonsEnabled(), QList<bool>(6, true));
   // The result is still there for a save that can succeed.
@@ -591,7 +580,7 @@ void LinesiftWindowTest::outOfMemory() {
   form_->btnGo1->click();
   // Loading a file asks for its whole size at once; this sparse one is far more than the limit
   // below leaves.
-  const QString hugePath = folder_->filePath("huge.txt");
+  const QString hugePath = window_->Path("huge.txt");
   {
     QFile huge(hugePath);
     QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -623,7 +612,7 @@ void LinesiftWindowTest::dialogs() {
   Open2(path2);
   User().AnswerFileDialog(std::nullopt);
   form_->btnOpen1->click();
-  SaveTo(folder_->filePath("out.txt"));
+  SaveTo(window_->Path("out.txt"));
   User().AnswerFileDialog(std::nullopt);
   form_->btnSave->click();
 
@@ -649,16 +638,16 @@ void LinesiftWindowTest::dialogs() {
   QCOMPARE(save.defaultSuffix, QString("txt"));
   QVERIFY(!save.fileMustExist && save.folderMustExist);
   QCOMPARE(save.proposedFile, QString());
-  QCOMPARE(asked.at(4).proposedFile, folder_->filePath("out.txt"));
+  QCOMPARE(asked.at(4).proposedFile, window_->Path("out.txt"));
 }
 
 void LinesiftWindowTest::closeDuringRun() {
   Open1(Fixture("file1.txt", "a\r\nb\r\nc\r\n"));
   Open2(Fixture("file2.txt", "b\r\n"));
-  QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+  QTimer::singleShot(0, form_, [this] { form_->close(); });
   form_->btnGo1->click();
 
-  QVERIFY(app_->Application().Terminated());
+  QVERIFY(window_->Application().Terminated());
   QVERIFY(!form_->isVisible());
   QCOMPARE(form_->ProgressBar->value(), 100);
   QCOMPARE(User().Boxes().size(), 0u);

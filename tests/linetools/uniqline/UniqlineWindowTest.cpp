@@ -2,7 +2,6 @@
 // reading the boxes: open, run and save against small fixture files.
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -18,7 +17,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/LineToolFixtures.h"
 #include "tests/support/ResourceLimit.h"
-#include "tests/support/TestApplication.h"
+#include "tests/support/WindowUnderTest.h"
 
 using platform::MessageButton;
 using platform::MessageIcon;
@@ -56,37 +55,27 @@ class UniqlineWindowTest : public QObject {
   void closeDuringRun();
 
  private:
-  QString Fixture(const QString& name, const QByteArray& bytes);
   void Open(const QString& path);
   void Run();
   void SaveTo(const QString& path);
-  testsupport::FakePrompts& User() { return app_->User(); }
+  QString Fixture(const QString& name, const QByteArray& bytes) {
+    return window_->Fixture(name, bytes);
+  }
+  testsupport::FakePrompts& User() { return window_->User(); }
 
-  std::unique_ptr<QTemporaryDir> folder_;
-  std::unique_ptr<testsupport::TestApplication> app_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<testsupport::WindowUnderTest<TForm1>> window_;
+  TForm1* form_ = nullptr;
 };
 
 void UniqlineWindowTest::init() {
-  folder_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(folder_->isValid());
-  app_ = std::make_unique<testsupport::TestApplication>();
-  form_ = std::make_unique<TForm1>();
-  app_->Application().SetMainWindow(form_.get());
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  window_ = std::make_unique<testsupport::WindowUnderTest<TForm1>>();
+  form_ = window_->Form();
+  QVERIFY(window_->Ready());
 }
 
 void UniqlineWindowTest::cleanup() {
-  form_.reset();
-  app_.reset();
-  folder_.reset();
-}
-
-QString UniqlineWindowTest::Fixture(const QString& name, const QByteArray& bytes) {
-  const QString path = folder_->filePath(name);
-  WriteBytes(path, bytes);
-  return path;
+  form_ = nullptr;
+  window_.reset();
 }
 
 void UniqlineWindowTest::Open(const QString& path) {
@@ -136,7 +125,7 @@ void UniqlineWindowTest::runAndSave() {
   QFETCH(QByteArray, input);
   QFETCH(QList<QByteArray>, distinctLines);
   const QString inputPath = Fixture("in.txt", input);
-  const QString outputPath = folder_->filePath("out.txt");
+  const QString outputPath = window_->Path("out.txt");
 
   Open(inputPath);
   QCOMPARE(form_->edtFile1->text(), inputPath);
@@ -146,13 +135,13 @@ void UniqlineWindowTest::runAndSave() {
   QCOMPARE(ReadBytes(outputPath), SavedForm(distinctLines));
   QCOMPARE(User().BoxTexts(), (QStringList{"OK", "OK!"}));
   for (const platform::MessageBoxRequest& box : User().Boxes()) {
-    QCOMPARE(box.title, app_->Application().Title());
+    QCOMPARE(box.title, window_->Application().Title());
     QCOMPARE(box.icon, MessageIcon::None);
     QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
   }
 
   // Saving leaves the table as it is: the same result again, elsewhere.
-  const QString secondPath = folder_->filePath("again.txt");
+  const QString secondPath = window_->Path("again.txt");
   SaveTo(secondPath);
   QCOMPARE(ReadBytes(secondPath), ReadBytes(outputPath));
 }
@@ -193,7 +182,7 @@ void UniqlineWindowTest::busyDuringRun() {
   QList<bool> enabledDuringRun;
   bool posted = false;
   // Runs at the run's first hand-over to the event loop.
-  QTimer::singleShot(0, form_.get(), [&] {
+  QTimer::singleShot(0, form_, [&] {
     posted = true;
     enabledDuringRun = {form_->btnOpen1->isEnabled(), form_->btnGo->isEnabled(),
                         form_->btnSave->isEnabled(), form_->edtFile1->isEnabled()};
@@ -228,7 +217,7 @@ void UniqlineWindowTest::pathNamingNoFile() {
     if (how == "removed")
       QVERIFY(QFile::remove(inputPath));
     else
-      form_->edtFile1->setText(folder_->path());
+      form_->edtFile1->setText(window_->FolderPath());
   }
   const int barBefore = form_->ProgressBar->value();
   const qsizetype boxesBefore = User().Boxes().size();
@@ -237,7 +226,7 @@ void UniqlineWindowTest::pathNamingNoFile() {
   QCOMPARE(User().BoxTexts().mid(boxesBefore), QStringList{"OK"});
   QCOMPARE(form_->ProgressBar->value(), barBefore);
 
-  const QString outputPath = folder_->filePath("out.txt");
+  const QString outputPath = window_->Path("out.txt");
   SaveTo(outputPath);
   QVERIFY(QFileInfo(outputPath).isFile());
   QCOMPARE(ReadBytes(outputPath), QByteArray());
@@ -251,7 +240,7 @@ void UniqlineWindowTest::openAfterRunEmptiesTable() {
   Open(Fixture("other.txt", "c\r\n"));
   QCOMPARE(form_->ProgressBar->value(), 0);
 
-  const QString outputPath = folder_->filePath("out.txt");
+  const QString outputPath = window_->Path("out.txt");
   SaveTo(outputPath);
   QVERIFY(QFileInfo(outputPath).isFile());
   QCOMPARE(ReadBytes(outputPath), QByteArray());
@@ -289,7 +278,7 @@ void UniqlineWindowTest::overwrite() {
            (std::vector<MessageButton>{MessageButton::Ok, MessageButton::Cancel}));
   QCOMPARE(confirmation.defaultButton, MessageButton::Ok);
   QCOMPARE(confirmation.icon, MessageIcon::None);
-  QCOMPARE(confirmation.owner, form_.get());
+  QCOMPARE(confirmation.owner, form_);
   if (replaced) {
     QCOMPARE(User().Boxes().at(2).text, QString("OK!"));
     QCOMPARE(ReadBytes(outputPath), SavedForm({"a", "b"}));
@@ -304,7 +293,7 @@ void UniqlineWindowTest::cancelledSaveDialog() {
   User().AnswerFileDialog(std::nullopt);
   form_->btnSave->click();
   QCOMPARE(User().BoxTexts(), QStringList{"OK"});
-  QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{"in.txt"});
+  QCOMPARE(QDir(window_->FolderPath()).entryList(QDir::Files), QStringList{"in.txt"});
 }
 
 void UniqlineWindowTest::unreadableInput_data() {
@@ -316,7 +305,7 @@ void UniqlineWindowTest::unreadableInput_data() {
 
 void UniqlineWindowTest::unreadableInput() {
   QFETCH(QString, kind);
-  QString path = folder_->filePath("unreadable.txt");
+  QString path = window_->Path("unreadable.txt");
   QString message = "Cannot open file " + path + ".";
   std::unique_ptr<SocketFile> socket;
   if (kind == "read error") {
@@ -337,7 +326,7 @@ void UniqlineWindowTest::unreadableInput() {
   QCOMPARE(User().Boxes().size(), 1u);
   const platform::MessageBoxRequest& box = User().Boxes().front();
   QCOMPARE(box.text, message);
-  QCOMPARE(box.title, app_->Application().Title());
+  QCOMPARE(box.title, window_->Application().Title());
   QCOMPARE(box.icon, MessageIcon::Error);
   QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
   QVERIFY(form_->btnOpen1->isEnabled());
@@ -384,11 +373,11 @@ void UniqlineWindowTest::saveFailure() {
   QCOMPARE(ReadBytes(inputPath), QByteArray("a\r\nb\r\n"));
   QCOMPARE(ReadBytes(existingPath), QByteArray("keep me\r\n"));
   // No temporary file left beside the target.
-  QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+  QCOMPARE(QDir(window_->FolderPath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
            (QStringList{"in.txt", "out.txt"}));
   QVERIFY(form_->btnOpen1->isEnabled() && form_->btnGo->isEnabled() && form_->btnSave->isEnabled());
   // The table is still there for a save that can succeed.
-  const QString againPath = folder_->filePath("again.txt");
+  const QString againPath = window_->Path("again.txt");
   SaveTo(againPath);
   QCOMPARE(ReadBytes(againPath), SavedForm({"a", "b"}));
 }
@@ -398,7 +387,7 @@ void UniqlineWindowTest::outOfMemory() {
     QSKIP("the address sanitizer maps its own memory past the limit");
   // Loading a file asks for its whole size at once; this sparse one is far more than the limit
   // below leaves.
-  const QString hugePath = folder_->filePath("huge.txt");
+  const QString hugePath = window_->Path("huge.txt");
   {
     QFile huge(hugePath);
     QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -418,7 +407,7 @@ void UniqlineWindowTest::outOfMemory() {
   // The window goes on.
   Open(Fixture("in.txt", "b\r\na\r\nb\r\n"));
   Run();
-  const QString outputPath = folder_->filePath("out.txt");
+  const QString outputPath = window_->Path("out.txt");
   SaveTo(outputPath);
   QCOMPARE(ReadBytes(outputPath), SavedForm({"a", "b"}));
   QCOMPARE(User().BoxTexts().mid(1), (QStringList{"OK", "OK!"}));
@@ -430,7 +419,7 @@ void UniqlineWindowTest::dialogs() {
   Open(inputPath);
   User().AnswerFileDialog(std::nullopt);
   form_->btnOpen1->click();
-  SaveTo(folder_->filePath("out.txt"));
+  SaveTo(window_->Path("out.txt"));
   User().AnswerFileDialog(std::nullopt);
   form_->btnSave->click();
 
@@ -453,15 +442,15 @@ void UniqlineWindowTest::dialogs() {
   QCOMPARE(save.defaultSuffix, QString("txt"));
   QVERIFY(!save.fileMustExist && save.folderMustExist);
   QCOMPARE(save.proposedFile, QString());
-  QCOMPARE(asked.at(4).proposedFile, folder_->filePath("out.txt"));
+  QCOMPARE(asked.at(4).proposedFile, window_->Path("out.txt"));
 }
 
 void UniqlineWindowTest::closeDuringRun() {
   Open(Fixture("in.txt", "a\r\nb\r\nc\r\n"));
-  QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+  QTimer::singleShot(0, form_, [this] { form_->close(); });
   Run();
 
-  QVERIFY(app_->Application().Terminated());
+  QVERIFY(window_->Application().Terminated());
   QVERIFY(!form_->isVisible());
   QCOMPARE(form_->ProgressBar->value(), 100);
   QCOMPARE(User().Boxes().size(), 0u);
