@@ -1,7 +1,16 @@
-// A file written in place of the one at a path. A regular target is replaced atomically
-// (temporary file beside it, synced, renamed over it, its permissions and owner kept), so a
-// failed save leaves an existing file as it was and no partial file behind; symbolic links are
-// followed; a target that is not a regular file (a device, a pipe) is written in place.
+// A file written in place of the one at a path. Its contract, stated here only:
+// - A regular file, or one that does not exist yet, is replaced atomically: the bytes go to a
+//   temporary file beside it, which Commit syncs and renames over it. The replacement keeps the
+//   old file's permissions and, where the writer may give it away, its owner (set-user-ID and
+//   set-group-ID bits survive only a privileged writer, as with any write); a new file gets what a
+//   plain create would give it.
+// - Symbolic links, chains of them included, are followed and stay links; the file they end at is
+//   replaced, or created.
+// - A device or a pipe is written in place.
+// - A folder, a missing folder, a loop of links, a file the writer may not write and a folder it
+//   may not create the temporary file in are refused before anything is written.
+// - A failed write, sync or rename, or dropping the file without Commit, leaves the target as it
+//   was and no temporary file behind.
 #pragma once
 
 #include <cstddef>

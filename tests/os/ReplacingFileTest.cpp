@@ -218,10 +218,14 @@ class ReplacingFileContract : public testing::TestWithParam<TargetCase> {
   std::string Save(const std::string& path, Fault fault) {
     try {
       ReplacingFile file(path);
-      {
+      try {
         std::optional<ResourceLimit> limit;
         if (fault == Fault::kFileSizeLimit) limit.emplace(RLIMIT_FSIZE, 4);
         file.Write(kNew.data(), kNew.size());
+      } catch (const FileError&) {
+        // A caller that commits all the same must not put the partial file in place.
+        EXPECT_THROW(file.Commit(), FileError);
+        throw;
       }
       if (fault == Fault::kFolderBeforeCommit) {
         EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
