@@ -1,40 +1,38 @@
-// Saving a line list: lines gathered in a buffer and handed to a replacing file.
+// Buffered line writing, and saving a line list through it to a replacing file.
 #include "linetools/core/LineFileWriter.h"
 
 #include <sys/stat.h>
 
 namespace linecore {
 
-namespace {
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-constexpr std::string_view kLineBreak = "\r\n";
-}  // namespace
+LineWriter::LineWriter(ByteSink& sink, std::string_view lineEnd)
+    : sink_(sink),
+      lineEnd_(lineEnd),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
-LineFileWriter::LineFileWriter(const std::string& path) : file_(path) {
-  buffer_.reserve(kBufferSize);
-}
-
-void LineFileWriter::WriteLine(std::string_view line) {
-  if (buffer_.size() + line.size() + kLineBreak.size() > kBufferSize) Flush();
-  // A line as large as the buffer goes straight to the file: a copy of a line of hundreds of
+void LineWriter::WriteAfterFlush(std::string_view line) {
+  Flush();
+  // A line as large as the buffer goes straight to the sink: a copy of a line of hundreds of
   // megabytes would double what the save needs.
-  if (line.size() >= kBufferSize) {
-    file_.Write(line.data(), line.size());
-    file_.Write(kLineBreak.data(), kLineBreak.size());
+  if (line.size() + lineEnd_.size() > kBufferSize) {
+    sink_.Write(line.data(), line.size());
+    sink_.Write(lineEnd_.data(), lineEnd_.size());
     return;
   }
-  buffer_.insert(buffer_.end(), line.begin(), line.end());
-  buffer_.insert(buffer_.end(), kLineBreak.begin(), kLineBreak.end());
+  WriteLine(line);
 }
+
+void LineWriter::Flush() {
+  if (used_ == 0) return;
+  sink_.Write(buffer_.get(), used_);
+  used_ = 0;
+}
+
+LineFileWriter::LineFileWriter(const std::string& path) : file_(path) {}
 
 void LineFileWriter::Commit() {
-  Flush();
+  lines_.Flush();
   file_.Commit();
-}
-
-void LineFileWriter::Flush() {
-  file_.Write(buffer_.data(), buffer_.size());
-  buffer_.clear();
 }
 
 bool FileExists(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "linetools/engine/BucketParts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -77,6 +78,23 @@ std::uint64_t PartFiles::TotalLines() const {
 
 void PartFiles::Remove(int part) {
   unlink(parts_[static_cast<std::size_t>(part)].path.c_str());
+}
+
+void ForEachPartOnWorkers(
+    int partCount, std::uint64_t memoryPerPart, const RunSettings& settings,
+    const std::function<void(int part, THashTableBig& table, WorkerGroup& group)>& work) {
+  const int workers = static_cast<int>(std::clamp<std::uint64_t>(
+      settings.memoryLimit / std::max<std::uint64_t>(memoryPerPart, 1), 1,
+      static_cast<std::uint64_t>(std::max(1, std::min(settings.threads, partCount)))));
+  std::atomic<int> nextPart{0};
+  WorkerGroup group;
+  group.Run(workers, [&](int) {
+    THashTableBig table(16);
+    for (int part = nextPart++; part < partCount; part = nextPart++) {
+      work(part, table, group);
+      table.Clear();
+    }
+  });
 }
 
 }  // namespace lineengine

@@ -5,13 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hashtable/HashTable.h"
+#include "linetools/engine/RunSettings.h"
 #include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/WorkerGroup.h"
 
 namespace lineengine {
 
@@ -61,5 +64,12 @@ class PartFiles {
   std::vector<Part> parts_;
   std::size_t bufferSize_;
 };
+
+// Hands parts 0 to partCount - 1 to as many workers at once as the memory limit allows when a
+// part needs `memoryPerPart`, and no more than the threads or the parts. Each worker has a table
+// of its own, emptied after each part; results go out in part order through the group's turns.
+void ForEachPartOnWorkers(
+    int partCount, std::uint64_t memoryPerPart, const RunSettings& settings,
+    const std::function<void(int part, THashTableBig& table, WorkerGroup& group)>& work);
 
 }  // namespace lineengine

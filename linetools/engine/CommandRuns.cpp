@@ -105,36 +105,29 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
   if (!deduplicate) kept.emplace(folder, "kept", partCount);
   settings.BeginPhase("filtering", parts1.TotalLines());
   const std::uint64_t need = MemoryNeededFor(parts2.LargestBytes()) + 2 * parts1.LargestBytes();
-  const int workers = static_cast<int>(std::clamp<std::uint64_t>(
-      settings.memoryLimit / need, 1, static_cast<std::uint64_t>(std::max(1, settings.threads))));
-  std::atomic<int> nextPart{0};
-  WorkerGroup group;
-  group.Run(workers, [&](int) {
-    THashTableBig table(16);
-    for (int part = nextPart++; part < partCount; part = nextPart++) {
-      linecore::ResultList results;
-      {
-        linecore::LineList lines2 = linecore::LineList::LoadFromFile(parts2.Path(part));
-        parts2.Remove(part);
-        linecore::AddTrimmedLines(lines2, table, StopWatch(settings));
-        linecore::LineList lines1 = linecore::LineList::LoadFromFile(parts1.Path(part));
-        parts1.Remove(part);
-        settings.Advance(lines1.Count(), lines1.Count());
-        linecore::KeepLinesNotInTable(lines1, table, results, StopWatch(settings));
-      }
-      group.ThrowIfGivenUp();
-      if (deduplicate) {
-        linecore::DeduplicateResults(results, table, StopWatch(settings));
-        group.WaitForTurn(part);
-        WriteResults(results, output);
-        group.FinishTurn();
-      } else {
-        // Each range writes only its own file.
-        for (const std::string_view line : results) kept->AddTo(part, line);
-      }
-      table.Clear();
-    }
-  });
+  ForEachPartOnWorkers(
+      partCount, need, settings, [&](int part, THashTableBig& table, WorkerGroup& group) {
+        linecore::ResultList results;
+        {
+          linecore::LineList lines2 = linecore::LineList::LoadFromFile(parts2.Path(part));
+          parts2.Remove(part);
+          linecore::AddTrimmedLines(lines2, table, StopWatch(settings));
+          linecore::LineList lines1 = linecore::LineList::LoadFromFile(parts1.Path(part));
+          parts1.Remove(part);
+          settings.Advance(lines1.Count(), lines1.Count());
+          linecore::KeepLinesNotInTable(lines1, table, results, StopWatch(settings));
+        }
+        group.ThrowIfGivenUp();
+        if (deduplicate) {
+          linecore::DeduplicateResults(results, table, StopWatch(settings));
+          group.WaitForTurn(part);
+          WriteResults(results, output);
+          group.FinishTurn();
+        } else {
+          // Each range writes only its own file.
+          for (const std::string_view line : results) kept->AddTo(part, line);
+        }
+      });
   if (deduplicate) return;
 
   kept->Finish();

@@ -130,23 +130,16 @@ void WriteDistinctResults(linecore::ResultList& results, const RunSettings& sett
 
 void WriteDistinctParts(PartFiles& parts, const RunSettings& settings, LineOutput& output) {
   settings.BeginPhase("de-duplicating", parts.TotalLines());
-  const std::uint64_t need = MemoryNeededFor(parts.LargestBytes());
-  const int workers = static_cast<int>(std::clamp<std::uint64_t>(
-      settings.memoryLimit / need, 1,
-      static_cast<std::uint64_t>(std::min(settings.threads, parts.Count()))));
-  std::atomic<int> nextPart{0};
-  WorkerGroup group;
-  group.Run(workers, [&](int) {
-    THashTableBig table(16);
-    for (int part = nextPart++; part < parts.Count(); part = nextPart++) {
-      {
-        linecore::LineList lines = linecore::LineList::LoadFromFile(parts.Path(part));
-        parts.Remove(part);
-        linecore::DeduplicateLines(lines, table, Watching(settings, &group));
-      }
-      WriteInTurn(table, part, group, output);
-    }
-  });
+  ForEachPartOnWorkers(parts.Count(), MemoryNeededFor(parts.LargestBytes()), settings,
+                       [&](int part, THashTableBig& table, WorkerGroup& group) {
+                         {
+                           linecore::LineList lines =
+                               linecore::LineList::LoadFromFile(parts.Path(part));
+                           parts.Remove(part);
+                           linecore::DeduplicateLines(lines, table, Watching(settings, &group));
+                         }
+                         WriteInTurn(table, part, group, output);
+                       });
 }
 
 DistinctKeys::DistinctKeys(const RunSettings& settings, std::uint64_t expectedBytes)

@@ -1,7 +1,5 @@
 #include "linetools/engine/LineOutput.h"
 
-#include <cerrno>
-
 #include <unistd.h>
 
 #include "os/FileError.h"
@@ -9,27 +7,21 @@
 
 namespace lineengine {
 
-LineOutput::LineOutput() {
-  buffer_.reserve(kBufferSize);
-}
+LineOutput::LineOutput() : lines_(standardOutput_) {}
 
-LineOutput::LineOutput(const std::string& path) : file_(std::make_unique<os::ReplacingFile>(path)) {
-  buffer_.reserve(kBufferSize);
-}
+LineOutput::LineOutput(const std::string& path)
+    : file_(std::make_unique<os::ReplacingFile>(path)),
+      fileSink_(std::in_place, *file_),
+      lines_(*fileSink_) {}
 
 void LineOutput::Commit() {
-  Flush();
+  lines_.Flush();
   if (file_) file_->Commit();
 }
 
-void LineOutput::Flush() {
-  if (file_) {
-    file_->Write(buffer_.data(), buffer_.size());
-  } else {
-    const int error = os::WriteAll(STDOUT_FILENO, buffer_.data(), buffer_.size());
-    if (error != 0) throw os::FileError::CannotWrite("standard output", error);
-  }
-  buffer_.clear();
+void LineOutput::StandardOutput::Write(const char* data, std::size_t size) {
+  const int error = os::WriteAll(STDOUT_FILENO, data, size);
+  if (error != 0) throw os::FileError::CannotWrite("standard output", error);
 }
 
 }  // namespace lineengine

@@ -1,12 +1,14 @@
 // Where a command-line run writes its lines, each followed by CR LF as the windows save them: a
-// file replaced atomically, or standard output. Shared by a run's workers one after another.
+// file, replaced as os/ReplacingFile.h states, or standard output. Shared by a run's workers one
+// after another.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "linetools/core/LineFileWriter.h"
 #include "os/ReplacingFile.h"
 
 namespace lineengine {
@@ -20,23 +22,21 @@ class LineOutput {
   LineOutput(const LineOutput&) = delete;
   LineOutput& operator=(const LineOutput&) = delete;
 
-  void WriteLine(std::string_view line) {
-    if (buffer_.size() + line.size() + 2 > kBufferSize) Flush();
-    buffer_.insert(buffer_.end(), line.begin(), line.end());
-    buffer_.push_back('\r');
-    buffer_.push_back('\n');
-  }
+  void WriteLine(std::string_view line) { lines_.WriteLine(line); }
   // Throws FileError naming the output and the cause; without a Commit that succeeds, a file
   // target stays as it was.
   void Commit();
 
  private:
-  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-
-  void Flush();
+  class StandardOutput : public linecore::ByteSink {
+   public:
+    void Write(const char* data, std::size_t size) override;
+  };
 
   std::unique_ptr<os::ReplacingFile> file_;  // null for standard output
-  std::vector<char> buffer_;
+  std::optional<linecore::ReplacingFileSink> fileSink_;
+  StandardOutput standardOutput_;
+  linecore::LineWriter lines_;
 };
 
 }  // namespace lineengine
