@@ -1,21 +1,20 @@
-// The page's file stream: a regular target replaced only once everything is written, its
-// permissions and links kept; failures that leave an existing file as it was and nothing beside
-// it; devices written in place.
+// The page's file stream as the editor uses it: bytes written through the Stream interface, the
+// error each failure becomes, and no save without Commit. The replacing file's own contract is
+// tested in tests/os.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <stdexcept>
+#include <string>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "editor/BrowserError.h"
 #include "editor/ReplacingFileStream.h"
+#include "editor/Stream.h"
 
 namespace {
 
@@ -37,45 +36,20 @@ class ReplacingFileStreamTest : public testing::Test {
   QStringList Entries() const {
     return QDir(folder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   }
-  static void Save(const std::string& path, const QByteArray& bytes) {
-    ReplacingFileStream stream(path);
-    stream.Write(bytes.constData(), bytes.size());
-    stream.Commit();
-  }
 
   QTemporaryDir folder_;
 };
 
-TEST_F(ReplacingFileStreamTest, CreatesAMissingFileWithTheUsualMode) {
-  Save(Path("new.html"), "<html></html>");
-  EXPECT_EQ(Read(Path("new.html")), QByteArray("<html></html>"));
-  EXPECT_EQ(Entries(), QStringList("new.html"));
-  struct stat info;
-  ASSERT_EQ(stat(Path("new.html").c_str(), &info), 0);
-  const mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
-}
-
-TEST_F(ReplacingFileStreamTest, ReplacesAnExistingFileKeepingItsPermissions) {
+TEST_F(ReplacingFileStreamTest, WritesWhatTheStreamIsGivenOnCommit) {
   Put(Path("page.html"), "an older and longer page");
-  ASSERT_EQ(chmod(Path("page.html").c_str(), 0640), 0);
-  Save(Path("page.html"), "new");
-  EXPECT_EQ(Read(Path("page.html")), QByteArray("new"));
-  struct stat info;
-  ASSERT_EQ(stat(Path("page.html").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ReplacingFileStream file(Path("page.html"));
+  pagewell::Stream& stream = file;
+  stream.Write("<html>", 6);
+  stream.Write("", 0);
+  stream.Write("</html>", 7);
+  file.Commit();
+  EXPECT_EQ(Read(Path("page.html")), QByteArray("<html></html>"));
   EXPECT_EQ(Entries(), QStringList("page.html"));
-}
-
-TEST_F(ReplacingFileStreamTest, WritesThroughALinkAndKeepsTheLink) {
-  Put(Path("real.html"), "old");
-  ASSERT_EQ(symlink("real.html", Path("link.html").c_str()), 0);
-  Save(Path("link.html"), "new");
-  EXPECT_EQ(Read(Path("real.html")), QByteArray("new"));
-  struct stat info;
-  ASSERT_EQ(lstat(Path("link.html").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST_F(ReplacingFileStreamTest, WithoutCommitTheTargetStaysAsItWas) {
@@ -88,57 +62,43 @@ TEST_F(ReplacingFileStreamTest, WithoutCommitTheTargetStaysAsItWas) {
   EXPECT_EQ(Entries(), QStringList("page.html"));
 }
 
-TEST_F(ReplacingFileStreamTest, CannotCreateNamesThePath) {
+// Not a BrowserError: the window reports a refused path with the default error box.
+TEST_F(ReplacingFileStreamTest, ARefusedPathIsARuntimeErrorNamingIt) {
   const std::string missingFolder = Path("no-such-folder/page.html");
   try {
     ReplacingFileStream stream(missingFolder);
     FAIL() << "created";
+  } catch (const BrowserError&) {
+    FAIL() << "reported as a failed save";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(std::string(error.what()), "Cannot create file " + missingFolder);
   }
-  ASSERT_TRUE(QDir(folder_.path()).mkdir("sub"));
-  EXPECT_THROW(ReplacingFileStream stream(Path("sub")), std::runtime_error);
 }
 
-TEST_F(ReplacingFileStreamTest, ReadOnlyTargetOrFolderIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anything";
-  Put(Path("locked.html"), "old");
-  ASSERT_EQ(chmod(Path("locked.html").c_str(), 0444), 0);
-  EXPECT_THROW(ReplacingFileStream stream(Path("locked.html")), std::runtime_error);
-  EXPECT_EQ(Read(Path("locked.html")), QByteArray("old"));
-  ASSERT_EQ(chmod(folder_.path().toLocal8Bit().constData(), 0555), 0);
-  EXPECT_THROW(ReplacingFileStream stream(Path("new.html")), std::runtime_error);
-  ASSERT_EQ(chmod(folder_.path().toLocal8Bit().constData(), 0755), 0);
-}
-
-TEST_F(ReplacingFileStreamTest, ADeviceIsWrittenInPlaceAndItsFailureReported) {
-  // /dev/full is replaced by nothing: a rename over it would take the device away.
+// The window reports a BrowserError as a failed save.
+TEST_F(ReplacingFileStreamTest, AFailedWriteIsABrowserErrorNamingTheFileAndCause) {
   ReplacingFileStream stream("/dev/full");
-  EXPECT_THROW(stream.Write("x", 1), BrowserError);
-  struct stat info;
-  ASSERT_EQ(stat("/dev/full", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
-  ReplacingFileStream null("/dev/null");
-  null.Write("x", 1);
-  null.Commit();
-  ASSERT_EQ(stat("/dev/null", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  try {
+    stream.Write("x", 1);
+    FAIL() << "wrote to /dev/full";
+  } catch (const BrowserError& error) {
+    EXPECT_STREQ(error.what(), "Cannot write file /dev/full: No space left on device");
+  }
+  EXPECT_THROW(stream.Commit(), BrowserError);
 }
 
-TEST_F(ReplacingFileStreamTest, AFailedWriteLeavesNoPartialFile) {
-  // A file size limit stands in for a full disk: the write past it fails.
-  Put(Path("page.html"), "old");
-  struct rlimit original;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-  struct rlimit small = original;
-  small.rlim_cur = 4;
-  signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+// A folder appearing at the target while the page is written makes the final rename fail.
+TEST_F(ReplacingFileStreamTest, AFailedCommitIsABrowserErrorNamingTheFileAndCause) {
   ReplacingFileStream stream(Path("page.html"));
-  EXPECT_THROW(stream.Write("longer than four bytes", 22), BrowserError);
-  EXPECT_THROW(stream.Commit(), BrowserError);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
-  EXPECT_EQ(Read(Path("page.html")), QByteArray("old"));
+  stream.Write("new", 3);
+  ASSERT_EQ(mkdir(Path("page.html").c_str(), 0700), 0);
+  try {
+    stream.Commit();
+    FAIL() << "committed over a folder";
+  } catch (const BrowserError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot write file " + Path("page.html") + ": Is a directory");
+  }
   EXPECT_EQ(Entries(), QStringList("page.html"));
 }
 
