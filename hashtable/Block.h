@@ -22,7 +22,7 @@ struct Block {
   uint32_t places;  // entry places
   uint32_t keyBytesUsed;
   uint32_t keyBytesCapacity;
-  uint32_t reserved;
+  uint32_t crowd;  // 0, or the number of the bucket's Crowd in its owner's CrowdSet
   void** objects;  // null while every object is null, as it is for the line tools
 
   Entry* Entries() { return reinterpret_cast<Entry*>(this + 1); }

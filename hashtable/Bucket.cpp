@@ -1,7 +1,7 @@
 #include "hashtable/HashTable.h"
 #include "hashtable/KeyOrder.h"
 
-TBucket::TBucket(int ACapacity) : FSpace{&FArena, ACapacity > 0 ? ACapacity : 0, true} {}
+TBucket::TBucket(int ACapacity) : FSpace{&FArena, nullptr, ACapacity > 0 ? ACapacity : 0, true} {}
 
 hashtable_detail::BucketRef TBucket::Ref() const {
   return {FHeader, FSpace};

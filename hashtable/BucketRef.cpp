@@ -9,34 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "hashtable/EntrySort.h"
+#include "hashtable/KeyHash.h"
 #include "hashtable/KeyOrder.h"
+#include "hashtable/KeyRecord.h"
 #include "hashtable/Prefetch.h"
 
 namespace hashtable_detail {
 
 namespace {
-
-// A key's record in the key area: its length as a base-128 varint, then its bytes.
-std::size_t VarintSize(std::size_t n) {
-  std::size_t size = 1;
-  for (; n >= 0x80; n >>= 7) ++size;
-  return size;
-}
-
-char* PutVarint(char* out, std::size_t n) {
-  for (; n >= 0x80; n >>= 7) *out++ = static_cast<char>((n & 0x7F) | 0x80);
-  *out++ = static_cast<char>(n);
-  return out;
-}
-
-const char* GetVarint(const char* in, std::size_t& n) {
-  n = 0;
-  for (int shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(*in++);
-    n |= static_cast<std::size_t>(byte & 0x7F) << shift;
-    if (byte < 0x80) return in;
-  }
-}
 
 bool Inside(std::string_view key, const Block* block) {
   const auto* begin = reinterpret_cast<const char*>(block);
@@ -55,9 +36,7 @@ void BucketRef::SetCapacity(int capacity) {
 }
 
 std::string_view BucketRef::KeyAt(const Entry& entry) const {
-  std::size_t length;
-  const char* bytes = GetVarint(h_.block->KeyArea() + entry.keyOffset, length);
-  return {bytes, length};
+  return RecordAt(h_.block->KeyArea() + entry.keyOffset);
 }
 
 int BucketRef::CompareEntry(const Entry& entry, uint32_t prefix, std::string_view key) const {
@@ -66,10 +45,12 @@ int BucketRef::CompareEntry(const Entry& entry, uint32_t prefix, std::string_vie
 }
 
 void* BucketRef::GetObject(int index) const {
+  Settle();
   return h_.block->objects ? h_.block->objects[index] : nullptr;
 }
 
 void BucketRef::PutObject(int index, void* object) {
+  Settle();
   if (!h_.block->objects) {
     if (!object) return;
     EnsureObjects();
@@ -78,6 +59,7 @@ void BucketRef::PutObject(int index, void* object) {
 }
 
 bool BucketRef::Find(std::string_view key, int& index) const {
+  Settle();
   const uint32_t prefix = KeyPrefix(key);
   int low = 0;
   int high = Count() - 1;
@@ -105,13 +87,26 @@ int BucketRef::IndexOf(std::string_view key) const {
     int index;
     return Find(key, index) ? index : -1;
   }
+  Settle();
   const uint32_t prefix = KeyPrefix(key);
   for (int i = 0; i < Count(); ++i)
     if (CompareEntry(h_.block->Entries()[i], prefix, key) == 0) return i;
   return -1;
 }
 
+bool BucketRef::Contains(std::string_view key) const {
+  if (h_.block && h_.block->crowd != 0) return InCrowdIndex(KeyHash(key), key);
+  return IndexOf(key) >= 0;
+}
+
 void BucketRef::InsertItem(int index, std::string_view key, void* object) {
+  Settle();
+  Crowd* crowd = CrowdOf();
+  Place(index, key, object, crowd ? KeyHash(key) : 0);
+  if (crowd && space_.Sorted) crowd->sortedCount = h_.count;
+}
+
+void BucketRef::Place(int index, std::string_view key, void* object, uint64_t hash) {
   std::string ownCopy;  // the key may be one of this bucket's own, which growing would move
   if (Inside(key, h_.block)) key = ownCopy.assign(key);
   const int capacity = Capacity();
@@ -136,6 +131,10 @@ void BucketRef::InsertItem(int index, std::string_view key, void* object) {
   entries[index] = Entry{KeyPrefix(key), block->keyBytesUsed};
   block->keyBytesUsed += static_cast<uint32_t>(recordBytes);
   ++h_.count;
+  if (Crowd* crowd = CrowdOf())
+    crowd->index.Insert(hash, entries[index].keyOffset);
+  else if (space_.Crowds && h_.count >= static_cast<uint32_t>(kCrowdedCount))
+    BecomeCrowded();
 }
 
 int BucketRef::AddObject(std::string_view key, void* object) {
@@ -148,16 +147,36 @@ int BucketRef::AddObject(std::string_view key, void* object) {
   return position;
 }
 
+void BucketRef::Add(std::string_view key, void* object, const uint64_t* knownHash) {
+  if (h_.block == nullptr || h_.block->crowd == 0 || !space_.Sorted) {
+    AddObject(key, object);
+    return;
+  }
+  const uint64_t hash = knownHash ? *knownHash : KeyHash(key);
+  if (!InCrowdIndex(hash, key)) {
+    Place(Count(), key, object, hash);  // after the sorted run, until something reads by position
+  } else if (object || h_.block->objects) {
+    AddObject(key, object);
+  }
+}
+
 void BucketRef::Delete(int index) {
+  Settle();
   Block* block = h_.block;
+  if (Crowd* crowd = CrowdOf()) {
+    const Entry& entry = block->Entries()[index];
+    crowd->index.Erase(KeyHash(KeyAt(entry)), entry.keyOffset);
+  }
   const std::size_t later = h_.count - static_cast<uint32_t>(index) - 1;
   std::memmove(block->Entries() + index, block->Entries() + index + 1, later * sizeof(Entry));
   if (block->objects)
     std::memmove(block->objects + index, block->objects + index + 1, later * sizeof(void*));
   --h_.count;
+  if (Crowd* crowd = CrowdOf()) crowd->sortedCount = h_.count;
 }
 
 void BucketRef::Clear(bool arenaDropped) {
+  CloseCrowd();
   if (h_.count > 0) {
     if (!arenaDropped) ReleaseStorage();
     h_.block = nullptr;
@@ -182,6 +201,7 @@ void BucketRef::Sort() {
     std::vector<void*> objects(block->objects, block->objects + h_.count);
     for (uint32_t i = 0; i < h_.count; ++i) block->objects[i] = objects[order[i]];
   }
+  if (Crowd* crowd = CrowdOf()) crowd->sortedCount = h_.count;
 }
 
 void BucketRef::PrefetchBlock() const {
@@ -197,10 +217,26 @@ void BucketRef::PrefetchBlock() const {
   for (std::size_t line = 0; line < lines; ++line) Prefetch(block + kLine * line);
 }
 
+bool BucketRef::PrefetchAdd(std::string_view key, uint64_t& hash) const {
+  // The header is here by now; a block that crowded is being added to all the time, so its
+  // first line is likely at hand too.
+  if (h_.count < static_cast<uint32_t>(kCrowdedCount) || h_.block->crowd == 0) {
+    PrefetchBlock();
+    return false;
+  }
+  hash = KeyHash(key);
+  CrowdOf()->index.Prefetch(hash);
+  return true;
+}
+
 void BucketRef::MakeRoom(std::size_t recordBytes) {
   Block* old = h_.block;
   if (old && h_.count < old->places && old->keyBytesCapacity - old->keyBytesUsed >= recordBytes)
     return;
+  if (old && old->crowd != 0) {
+    GrowCrowded(recordBytes);
+    return;
+  }
 
   std::size_t liveBytes = 0;
   for (uint32_t i = 0; i < h_.count; ++i) {
@@ -253,9 +289,110 @@ void BucketRef::EnsureObjects() {
 void BucketRef::ReleaseStorage() {
   Block* block = h_.block;
   if (!block) return;
+  CloseCrowd();
   if (block->objects) space_.Arena->Release(block->objects, block->places * sizeof(void*));
   space_.Arena->Release(block, block->Bytes());
   h_.block = nullptr;
+}
+
+void BucketRef::GrowCrowded(std::size_t recordBytes) {
+  // The key area is copied as it is, so the records keep the offsets the crowd's index holds.
+  // Doubling keeps the copies of a bucket that grows to millions of keys to about one each.
+  Block* old = h_.block;
+  const uint32_t places = h_.count < old->places ? old->places : 2 * old->places;
+  const std::size_t used = old->keyBytesUsed;
+  const std::size_t keyBytes =
+      used + recordBytes <= old->keyBytesCapacity
+          ? old->keyBytesCapacity
+          : std::max(2 * std::size_t{old->keyBytesCapacity}, used + recordBytes);
+  const std::size_t head = sizeof(Block) + places * sizeof(Entry);
+  if (used + recordBytes > UINT32_MAX - head)
+    throw std::length_error("Key too long for the hash table");
+  std::size_t granted;
+  void* memory = space_.Arena->Allocate(head + std::min(keyBytes, UINT32_MAX - head), granted);
+  const auto capacity = static_cast<uint32_t>(std::min<std::size_t>(granted - head, UINT32_MAX));
+  auto* block = new (memory) Block{places, old->keyBytesUsed, capacity, old->crowd, nullptr};
+  std::memcpy(block->Entries(), old->Entries(), h_.count * sizeof(Entry));
+  std::memcpy(block->KeyArea(), old->KeyArea(), used);
+  if (old->objects) {
+    h_.block = block;
+    EnsureObjects();
+    std::memcpy(block->objects, old->objects, h_.count * sizeof(void*));
+    h_.block = old;
+  }
+  old->crowd = 0;  // the crowd moves with the keys
+  ReleaseStorage();
+  h_.block = block;
+}
+
+Crowd* BucketRef::CrowdOf() const {
+  return h_.block && h_.block->crowd != 0 ? &(*space_.Crowds)[h_.block->crowd] : nullptr;
+}
+
+bool BucketRef::InCrowdIndex(uint64_t hash, std::string_view key) const {
+  const char* keyArea = h_.block->KeyArea();
+  return CrowdOf()->index.Find(
+      hash, [&](uint32_t keyOffset) { return RecordAt(keyArea + keyOffset) == key; });
+}
+
+void BucketRef::BecomeCrowded() {
+  Block* block = h_.block;
+  block->crowd = space_.Crowds->Open();
+  Crowd& crowd = (*space_.Crowds)[block->crowd];
+  for (uint32_t i = 0; i < h_.count; ++i) {
+    const Entry& entry = block->Entries()[i];
+    crowd.index.Insert(KeyHash(KeyAt(entry)), entry.keyOffset);
+  }
+  crowd.sortedCount = h_.count;
+}
+
+void BucketRef::SettleCrowd() const {
+  Crowd& crowd = *CrowdOf();
+  if (!space_.Sorted || crowd.sortedCount == h_.count) return;
+  Block& block = *h_.block;
+  const uint32_t run = crowd.sortedCount;
+  const uint32_t count = h_.count;
+  SortEntries(block, run, count);
+
+  // Each added key's place in the run, by binary search: the run may be long and its keys far
+  // apart in memory, the added keys few. None of them is in the run already.
+  Entry* entries = block.Entries();
+  std::vector<uint32_t> places(count - run);
+  uint32_t low = 0;
+  for (uint32_t i = run; i < count; ++i) {
+    const Entry& added = entries[i];
+    const std::string_view key = KeyAt(added);
+    low =
+        static_cast<uint32_t>(std::partition_point(entries + low, entries + run,
+                                                   [&](const Entry& e) {
+                                                     return CompareEntry(e, added.prefix, key) < 0;
+                                                   }) -
+                              entries);
+    places[i - run] = low;
+  }
+  // Merged from the back, each run entry moves once.
+  const std::vector<Entry> addedEntries(entries + run, entries + count);
+  std::vector<void*> addedObjects;
+  if (block.objects) addedObjects.assign(block.objects + run, block.objects + count);
+  uint32_t runEnd = run;
+  for (uint32_t i = count - run; i-- > 0;) {
+    const uint32_t place = places[i];
+    std::memmove(entries + place + i + 1, entries + place, (runEnd - place) * sizeof(Entry));
+    entries[place + i] = addedEntries[i];
+    if (block.objects) {
+      std::memmove(block.objects + place + i + 1, block.objects + place,
+                   (runEnd - place) * sizeof(void*));
+      block.objects[place + i] = addedObjects[i];
+    }
+    runEnd = place;
+  }
+  crowd.sortedCount = count;
+}
+
+void BucketRef::CloseCrowd() {
+  if (!h_.block || h_.block->crowd == 0) return;
+  space_.Crowds->Close(h_.block->crowd);
+  h_.block->crowd = 0;
 }
 
 }  // namespace hashtable_detail

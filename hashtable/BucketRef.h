@@ -1,43 +1,62 @@
-// The operations of one bucket over its header (see Block.h for the layout), shared by TBucket
-// and the tables, which keep only headers and hand them to a BucketRef when they act on one.
+// The operations of one bucket over its header (see Block.h for the layout and Crowd.h for
+// crowded buckets), shared by TBucket and the tables, which keep only headers and hand them to a
+// BucketRef when they act on one.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "hashtable/Block.h"
 #include "hashtable/BlockArena.h"
+#include "hashtable/Crowd.h"
 
 namespace hashtable_detail {
 
-// What all buckets of one owner share.
+// What all buckets of one owner share. Without Crowds no bucket becomes crowded.
 struct BucketSpace {
   BlockArena* Arena;
+  CrowdSet* Crowds;
   int DefaultCapacity;
   bool Sorted;
 };
 
-// Indices are checked by the callers that take them from outside.
+// Indices are checked by the callers that take them from outside. Everything that reads or
+// writes by position first settles a crowded bucket, so positions are those of a sorted bucket.
 class BucketRef {
  public:
   BucketRef(BucketHeader& header, const BucketSpace& space) : h_(header), space_(space) {}
 
   int Count() const { return static_cast<int>(h_.count); }
   int Capacity() const;
-  std::string_view Get(int index) const { return KeyAt(h_.block->Entries()[index]); }
+  std::string_view Get(int index) const {
+    Settle();
+    return KeyAt(h_.block->Entries()[index]);
+  }
   void* GetObject(int index) const;
   void PutObject(int index, void* object);
   bool Find(std::string_view key, int& index) const;
   int IndexOf(std::string_view key) const;
+  bool Contains(std::string_view key) const;
   void InsertItem(int index, std::string_view key, void* object);
   int AddObject(std::string_view key, void* object);
+  // AddObject for callers that need no position: a crowded bucket appends a new key unsorted.
+  // `knownHash`, when not null, is the key's KeyHash.
+  void Add(std::string_view key, void* object, const uint64_t* knownHash = nullptr);
   void Delete(int index);
   // Drops the entries and the storage of a bucket that holds keys; an empty one keeps its
   // capacity. With `arenaDropped` the arena is being emptied as a whole, so nothing is
   // handed back to it one block at a time.
   void Clear(bool arenaDropped = false);
   void Sort();
+  // Sorts the keys a crowded bucket holds unsorted into their places.
+  void Settle() const {
+    if (h_.block && h_.block->crowd != 0) SettleCrowd();
+  }
   // Asks for the memory a coming lookup will read.
   void PrefetchBlock() const;
+  // Asks for the memory a coming Add of the key will read. In a crowded bucket that is found by
+  // the key's whole-key hash: then the hash goes to `hash` for the Add, and the result is true.
+  bool PrefetchAdd(std::string_view key, uint64_t& hash) const;
   // Gives the bucket's storage back to the arena, as when the bucket itself is freed.
   void ReleaseStorage();
 
@@ -45,8 +64,16 @@ class BucketRef {
   std::string_view KeyAt(const Entry& entry) const;
   int CompareEntry(const Entry& entry, uint32_t prefix, std::string_view key) const;
   void SetCapacity(int capacity);
+  // Stores a key at `index` without looking at the order; `hash` is its KeyHash when crowded.
+  void Place(int index, std::string_view key, void* object, uint64_t hash);
   void MakeRoom(std::size_t recordBytes);
+  void GrowCrowded(std::size_t recordBytes);
   void EnsureObjects();
+  Crowd* CrowdOf() const;
+  bool InCrowdIndex(uint64_t hash, std::string_view key) const;
+  void BecomeCrowded();
+  void SettleCrowd() const;
+  void CloseCrowd();
 
   BucketHeader& h_;
   const BucketSpace& space_;

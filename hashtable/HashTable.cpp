@@ -25,8 +25,9 @@ constexpr int kKeysPrefetchDistance = 4;
 // in a row, the bucket's header and then its block, about 300 ns each here. So Add only hashes
 // the key, asks for the bucket's header (Prefetch) and queues the add in AddQueue, copying the
 // key so the caller's buffer may go. Once the add is kBlockFetchAge adds old its header has
-// arrived, and the block the header points to is asked for (PrefetchBlock). When the queue is
-// full the oldest add is carried out (AddNow), by then with both in cache. Every other operation
+// arrived, and the block the header points to is asked for (PrefetchAdd; for a crowded bucket the
+// slot of its second index, by the key's whole-key hash, which the add then reuses). When the queue
+// is full the oldest add is carried out (AddNow), by then with both in cache. Every other operation
 // first carries out the whole queue (FinishPendingAdds), so from outside the adds look as if each
 // ran at once. A rehash changes the bucket count under queued adds: each remembers the count its
 // bucket was computed for and is hashed again when that changed.
@@ -39,6 +40,8 @@ struct THashTable::PendingAdd {
   int bucketCount;  // the bucket count `bucket` was computed for
   void* object;
   uint32_t length;
+  bool hashed;  // keyHash holds the key's KeyHash, which an add to a crowded bucket needs
+  uint64_t keyHash;
 };
 
 class THashTable::AddQueue {
@@ -55,11 +58,16 @@ class THashTable::AddQueue {
   void Push(std::string_view key, void* object, int bucket, int bucketCount) {
     const int slot = (head_ + size_) % kDepth;
     std::memcpy(keys_[slot].data(), key.data(), key.size());
-    items_[slot] = PendingAdd{bucket, bucketCount, object, static_cast<uint32_t>(key.size())};
+    items_[slot] =
+        PendingAdd{bucket, bucketCount, object, static_cast<uint32_t>(key.size()), false, 0};
     ++size_;
   }
-  // The add pushed `age` adds before the newest one.
-  const PendingAdd& FromNewest(int age) const { return items_[(head_ + size_ - 1 - age) % kDepth]; }
+  // The add pushed `age` adds before the newest one, and its key.
+  PendingAdd& FromNewest(int age, std::string_view& key) {
+    const int slot = (head_ + size_ - 1 - age) % kDepth;
+    key = std::string_view(keys_[slot].data(), items_[slot].length);
+    return items_[slot];
+  }
 
   // Takes the oldest add off the queue; its key stays readable until the next Push.
   PendingAdd PopOldest(std::string_view& key) {
@@ -78,7 +86,7 @@ class THashTable::AddQueue {
 };
 
 THashTable::THashTable(int ABucketCount, int ABucketCapacity)
-    : FSpace{&FArena, std::max(ABucketCapacity, 0), true},
+    : FSpace{&FArena, &FCrowds, std::max(ABucketCapacity, 0), true},
       FBucketCount(LimitBucketCount(ABucketCount)),
       FPending(std::make_unique<AddQueue>()) {
   FAnnounced.fill(-1);
@@ -216,13 +224,20 @@ void THashTable::SetUnsorted(bool Value) {
   FinishPendingAdds();
   const bool sorted = !Value;
   if (sorted == FSpace.Sorted) return;
-  if (sorted) FBuckets.ForEachWritten([&](int bucket) { BucketAt(bucket).Sort(); });
+  // Keys that crowded buckets hold unsorted go to their places first: an unsorted table keeps the
+  // order it had.
+  FBuckets.ForEachWritten([&](int bucket) {
+    if (sorted)
+      BucketAt(bucket).Sort();
+    else
+      BucketAt(bucket).Settle();
+  });
   FSpace.Sorted = sorted;
 }
 
 bool THashTable::Exists(std::string_view S) {
   FinishPendingAdds();
-  return GetBucket(S).IndexOf(S) >= 0;
+  return GetBucket(S).Contains(S);
 }
 
 void THashTable::PrefetchKey(std::string_view S) {
@@ -317,7 +332,7 @@ void THashTable::Delete(std::string_view S) {
 void THashTable::Add(std::string_view S, void* AObject) {
   if (!FPending->Accepts(S)) {
     FinishPendingAdds();
-    AddNow(S, AObject, HashOf(S));
+    AddNow(S, AObject, HashOf(S), nullptr);
     return;
   }
   // Carrying out the oldest add below may rehash; the bucket count says which table this
@@ -328,20 +343,23 @@ void THashTable::Add(std::string_view S, void* AObject) {
   if (FPending->Full()) {
     std::string_view key;
     const PendingAdd oldest = FPending->PopOldest(key);
-    AddNow(key, oldest.object, oldest.bucketCount == FBucketCount ? oldest.bucket : HashOf(key));
+    AddNow(key, oldest.object, oldest.bucketCount == FBucketCount ? oldest.bucket : HashOf(key),
+           oldest.hashed ? &oldest.keyHash : nullptr);
   }
   FPending->Push(S, AObject, bucket, bucketCount);
   if (FPending->Size() > AddQueue::kBlockFetchAge) {
-    const PendingAdd& waiting = FPending->FromNewest(AddQueue::kBlockFetchAge);
-    if (waiting.bucketCount == FBucketCount) BucketAt(waiting.bucket).PrefetchBlock();
+    std::string_view key;
+    PendingAdd& waiting = FPending->FromNewest(AddQueue::kBlockFetchAge, key);
+    if (waiting.bucketCount == FBucketCount)
+      waiting.hashed = BucketAt(waiting.bucket).PrefetchAdd(key, waiting.keyHash);
   }
 }
 
-void THashTable::AddNow(std::string_view S, void* AObject, int Bucket) {
+void THashTable::AddNow(std::string_view S, void* AObject, int Bucket, const uint64_t* KeyHash) {
   MarkTouched(Bucket);
   BucketRef bucket = BucketAt(Bucket);
   const int before = bucket.Count();
-  bucket.AddObject(S, AObject);
+  bucket.Add(S, AObject, KeyHash);
   if (bucket.Count() != before) {
     InvalidateTotals();
     CheckRehash(before);
@@ -354,7 +372,8 @@ void THashTable::FinishPendingAdds() {
   while (!FPending->Empty()) {
     std::string_view key;
     const PendingAdd oldest = FPending->PopOldest(key);
-    AddNow(key, oldest.object, oldest.bucketCount == FBucketCount ? oldest.bucket : HashOf(key));
+    AddNow(key, oldest.object, oldest.bucketCount == FBucketCount ? oldest.bucket : HashOf(key),
+           oldest.hashed ? &oldest.keyHash : nullptr);
   }
 }
 

@@ -107,11 +107,13 @@ class THashTable {
   void InvalidateTotals();
   void CheckRehash(int ABucketKeyCount);
   void Rehash();
-  void AddNow(std::string_view S, void* AObject, int Bucket);
+  // KeyHash: the key's whole-key hash when already worked out, else null.
+  void AddNow(std::string_view S, void* AObject, int Bucket, const uint64_t* KeyHash);
   void FinishPendingAdds();
   void MarkTouched(int Bucket);
 
   hashtable_detail::BlockArena FArena;
+  hashtable_detail::CrowdSet FCrowds;
   hashtable_detail::BucketSpace FSpace;
   hashtable_detail::BucketArray FBuckets;
   int FBucketCount = 0;

@@ -1,0 +1,14 @@
+// Sorting a range of a block's entries by key, for crowded buckets whose added keys wait unsorted.
+#pragma once
+
+#include <cstdint>
+
+#include "hashtable/Block.h"
+
+namespace hashtable_detail {
+
+// Puts entries [first, last) of the block, with their objects, into key order; equal keys keep
+// their order.
+void SortEntries(Block& block, uint32_t first, uint32_t last);
+
+}  // namespace hashtable_detail
