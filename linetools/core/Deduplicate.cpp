@@ -6,12 +6,6 @@
 
 namespace linecore {
 
-namespace {
-// Large enough that giving pages back costs nothing next to the adds, small enough that a run
-// holds little more than one copy of its input.
-constexpr std::size_t kReleaseStep = std::size_t{16} << 20;
-}  // namespace
-
 void CheckLineCount(std::size_t lineCount, const std::string& path) {
   if (lineCount <= kMaxTableLines) return;
   throw os::FileError("File " + path + " has more than " + std::to_string(kMaxTableLines) +
@@ -22,15 +16,10 @@ void CheckLineCount(std::size_t lineCount, const std::string& path) {
 void DeduplicateLines(LineList& lines, THashTable& table, const LineObserver& beforeLine) {
   const std::size_t count = lines.Count();
   std::size_t index = 0;
-  const char* releasedUpTo = nullptr;
   for (const std::string_view line : lines) {
     if (beforeLine) beforeLine(index, count);
     if (!line.empty()) table.Add(line, nullptr);
-    if (releasedUpTo == nullptr) releasedUpTo = line.data();
-    if (static_cast<std::size_t>(line.data() - releasedUpTo) >= kReleaseStep) {
-      lines.ReleaseBefore(line);
-      releasedUpTo = line.data();
-    }
+    lines.ReleaseBehind(line);
     ++index;
   }
 }

@@ -12,25 +12,6 @@ namespace linecore {
 
 namespace {
 
-// Gives a consumed line list's memory back in steps large enough that it costs nothing next to
-// the work per line, and small enough that a run holds little more than one copy of its input.
-class ReleaseBehind {
- public:
-  explicit ReleaseBehind(LineList& lines) : lines_(lines) {}
-  void Passing(std::string_view line) {
-    if (releasedUpTo_ == nullptr) releasedUpTo_ = line.data();
-    if (static_cast<std::size_t>(line.data() - releasedUpTo_) >= kStep) {
-      lines_.ReleaseBefore(line);
-      releasedUpTo_ = line.data();
-    }
-  }
-
- private:
-  static constexpr std::size_t kStep = std::size_t{16} << 20;
-  LineList& lines_;
-  const char* releasedUpTo_ = nullptr;
-};
-
 // Keys read from the table between two pauses: a few milliseconds' worth.
 constexpr int kKeysPerPause = 1 << 14;
 
@@ -109,12 +90,11 @@ class KeyFilter {
 void AddTrimmedLines(LineList& file2, THashTable& table, const LineObserver& beforeLine) {
   const std::size_t count = file2.Count();
   std::size_t index = 0;
-  ReleaseBehind release(file2);
   for (const std::string_view line : file2) {
     if (beforeLine) beforeLine(index, count);
     const std::string_view trimmed = TrimBytes(line);
     if (!trimmed.empty()) table.Add(trimmed, nullptr);
-    release.Passing(line);
+    file2.ReleaseBehind(line);
     ++index;
   }
 }
@@ -155,13 +135,12 @@ void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results
   const std::size_t count = file1.Count();
   for (std::size_t i = 0; i < kRing; ++i) hashNext(ahead[i]);
   for (std::size_t i = 0; i < kLead; ++i) testFilter(ahead[i]);
-  ReleaseBehind release(file1);
   for (std::size_t index = 0; index < count; ++index) {
     if (beforeLine) beforeLine(index, count);
     Ahead& line = ahead[index % kRing];
     if (!line.trimmed.empty() && !(line.maybeInTable && table.Exists(line.trimmed)))
       results.Append(line.trimmed);
-    release.Passing(line.trimmed);
+    file1.ReleaseBehind(line.trimmed);
     hashNext(line);
     testFilter(ahead[(index + kLead) % kRing]);
   }
@@ -171,7 +150,6 @@ void KeepLinesWithoutKeywords(LineList& file1, const KeywordSet& keywords, Resul
                               const LineObserver& beforeLine) {
   const std::size_t count = file1.Count();
   std::size_t index = 0;
-  ReleaseBehind release(file1);
   std::string lowered;
   for (const std::string_view line : file1) {
     if (beforeLine) beforeLine(index, count);
@@ -180,7 +158,7 @@ void KeepLinesWithoutKeywords(LineList& file1, const KeywordSet& keywords, Resul
       LowerAsciiInto(trimmed, lowered);
       if (!keywords.OccursIn(lowered)) results.Append(lowered);
     }
-    release.Passing(line);
+    file1.ReleaseBehind(line);
     ++index;
   }
 }

@@ -66,9 +66,19 @@ class LineList {
   // Gives back the memory of the lines before `line` (a view from this list) to the system;
   // those lines must not be read again. Lets a run over a large file hold about one copy of it.
   void ReleaseBefore(std::string_view line);
+  // The same for a run that consumes the list line by line, called with each line it has done
+  // with: memory goes back in steps, so that giving it back costs nothing next to the work per
+  // line.
+  void ReleaseBehind(std::string_view line) {
+    if (static_cast<std::size_t>(line.data() - text_) - released_ >= kReleaseStep)
+      ReleaseBefore(line);
+  }
 
  private:
   void Adopt(os::PageMemory buffer, std::size_t size, const std::function<void()>& pause = nullptr);
+
+  // Small enough that a run holds little more than one copy of its input.
+  static constexpr std::size_t kReleaseStep = std::size_t{16} << 20;
 
   os::PageMemory buffer_;
   const char* text_ = nullptr;
