@@ -14,6 +14,7 @@
 #include "linetools/core/Deduplicate.h"
 #include "linetools/core/LineList.h"
 #include "os/FileError.h"
+#include "tests/support/ResourceLimit.h"
 #include "tests/support/TempFolder.h"
 
 namespace linecore {
@@ -45,17 +46,6 @@ TEST(LineCountLimit, RefusesOnlyWhatTheTableCannotCount) {
   }
 }
 
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 // Memory the system can still give, from /proc/meminfo.
 std::uint64_t AvailableBytes() {
   std::ifstream meminfo("/proc/meminfo");
@@ -75,7 +65,7 @@ char LongLineByte(std::size_t i) {
 }
 
 TEST(LongLine, OfThreeHundredMegabytesGoesThroughARunAndASaveWhole) {
-  if (Sanitized()) GTEST_SKIP() << "too slow and too large under the sanitizers";
+  if (testsupport::kAddressSanitizer) GTEST_SKIP() << "too slow and too large under the sanitizers";
   constexpr std::size_t kLength = std::size_t{300} << 20;
   // The loaded file, the table's copy and the writer's buffer, with room to spare.
   if (AvailableBytes() < 5 * kLength) GTEST_SKIP() << "not enough free memory";

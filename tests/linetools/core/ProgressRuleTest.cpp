@@ -17,21 +17,7 @@ std::vector<int> Walk(std::uint64_t count) {
   return percents;
 }
 
-TEST(ProgressRule, OneLineGoesStraightTo100) {
-  EXPECT_EQ(Walk(1), std::vector<int>({100}));
-}
-
-TEST(ProgressRule, ThreeLinesShow33And66And100) {
-  EXPECT_EQ(Walk(3), std::vector<int>({33, 66, 100}));
-}
-
-TEST(ProgressRule, TwoHundredLinesChangeEverySecondLine) {
-  const std::vector<int> percents = Walk(200);
-  for (std::size_t i = 0; i < percents.size(); ++i) {
-    EXPECT_EQ(percents[i], static_cast<int>((i + 1) / 2)) << "line " << i;
-  }
-}
-
+// One line goes straight to 100, three show 33, 66 and 100, two hundred change every second line.
 TEST(ProgressRule, MatchesTheFormulaForEverySmallCount) {
   for (std::uint64_t count = 1; count <= 1000; ++count) {
     const std::vector<int> percents = Walk(count);

@@ -44,33 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"NothingToTrim", "a", "a"}),
     CaseName);
 
-class LowerCases : public testing::TestWithParam<TextCase> {};
-
-TEST_P(LowerCases, ChangesOnlyCapitalAsciiLetters) {
-  std::string inPlace = GetParam().input;
-  LowerAscii(inPlace);
-  EXPECT_EQ(inPlace, GetParam().expected);
-  std::string into = "left over from a longer line";
-  LowerAsciiInto(GetParam().input, into);
-  EXPECT_EQ(into, GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LowerCases,
-    testing::Values(TextCase{"Letters", "AbZ@[`az{", "abz@[`az{"},
-                    // Second bytes 0x41 and 0x5A of double-byte characters change as well.
-                    TextCase{"SecondByteOfDoubleByte", "\x81\x41\xfe\x5a"s, "\x81\x61\xfe\x7a"s},
-                    TextCase{"HighBytesStay", "\xc1\xda\xe1\xfa"s, "\xc1\xda\xe1\xfa"s},
-                    // Long enough for vector code, with a tail that is not.
-                    TextCase{"LongLine", std::string(37, 'Q') + "x" + std::string(30, 'M'),
-                             std::string(37, 'q') + "x" + std::string(30, 'm')},
-                    TextCase{"Empty", "", ""}),
-    CaseName);
-
-// Every byte value, in each of the eight places of a word and in the tail after the last word.
+// Every byte value, in each of the eight places of a word and in the tail after the last word:
+// 0x41 to 0x5A change wherever they stand, also as the second byte of a double-byte character.
 TEST(LowerAscii, EveryByteValueAnywhere) {
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  std::string into = "left over from a longer line" + std::string(300, '#');
   for (std::size_t shift = 0; shift < 8; ++shift) {
     const std::string text = std::string(shift, 'x') + all + "Z";
     std::string expected = text;
@@ -79,7 +58,11 @@ TEST(LowerAscii, EveryByteValueAnywhere) {
     std::string lowered = text;
     LowerAscii(lowered);
     ASSERT_EQ(lowered, expected) << "shift " << shift;
+    LowerAsciiInto(text, into);
+    ASSERT_EQ(into, expected) << "shift " << shift;
   }
+  LowerAsciiInto("", into);
+  EXPECT_EQ(into, "");
 }
 
 }  // namespace
