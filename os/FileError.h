@@ -1,4 +1,4 @@
-// The failure of a line tool's file operation; its message names the file.
+// The failure of a file operation; its message names the file.
 #pragma once
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Anonymous memory by whole pages: mapped lazily, huge pages asked for, pages given back early.
 #include "os/PageMemory.h"
 
 #include <algorithm>

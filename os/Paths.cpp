@@ -1,3 +1,4 @@
+// Taking a path apart as text, without asking the file system.
 #include "os/Paths.h"
 
 namespace os {
