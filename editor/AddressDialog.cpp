@@ -59,8 +59,9 @@ QString AddressDialog::Address() const {
 
 void AddressDialog::BrowsePicture() {
   if (pictureDialog_->Execute()) {
-    // Encoded, the address survives a page saved in a character set that lacks the name's letters.
-    address_->setText(QUrl::fromLocalFile(pictureDialog_->FileName()).toString(QUrl::FullyEncoded));
+    // Readable as the user named the file; a saved page writes letters its character set lacks
+    // as references, so the address survives either way.
+    address_->setText(QUrl::fromLocalFile(pictureDialog_->FileName()).toString());
   }
 }
 

@@ -67,6 +67,21 @@ HtmlElement HtmlDocument::Body() {
   return HtmlElement(browser, QStringLiteral("document.body"));
 }
 
+QString HtmlDocument::BaseURI() {
+  return RunPageScript(*Browser().page(), QStringLiteral("return document.baseURI;")).toString();
+}
+
+void HtmlDocument::SetBaseURI(const QString& url) {
+  RunPageScript(
+      *Browser().page(),
+      QStringLiteral("const head = document.head || document.documentElement.insertBefore(\n"
+                     "    document.createElement('head'), document.body);\n"
+                     "const base = head.querySelector('base') ||\n"
+                     "    head.insertBefore(document.createElement('base'), head.firstChild);\n"
+                     "base.href = %1;")
+          .arg(ScriptLiteral(url)));
+}
+
 PersistStreamInit HtmlDocument::PersistStream() {
   return PersistStreamInit(Browser());
 }

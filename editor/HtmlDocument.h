@@ -27,6 +27,10 @@ class HtmlDocument {
   bool ExecCommand(const QString& command, bool showUI, const QVariant& value);
   // Throws BrowserError when the document has no body.
   HtmlElement Body();
+  // The address relative addresses resolve against.
+  QString BaseURI();
+  // Makes relative addresses resolve against `url`, through a base element of the head.
+  void SetBaseURI(const QString& url);
   PersistStreamInit PersistStream();
 
  private:

@@ -1,4 +1,8 @@
-// Pagewell: the web page editor.
+// Pagewell: the web page editor; `pagewell FILE` opens the page FILE.
+#include <QCoreApplication>
+#include <QStringList>
+#include <QUrl>
+
 #include "editor/WebEngineEnvironment.h"
 #include "editor/uPagewell.h"
 #include "platform/Application.h"
@@ -9,5 +13,11 @@ int main(int argc, char** argv) {
   application.SetTitle(QStringLiteral("Pagewell"));
   application.SetDesktopEntry(QStringLiteral("example.corvane.pagewell"));
   TfrmPagewell frmPagewell;
+  // As a file manager's "Open with" runs it: the page to open, as a path or a file address.
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() > 1) {
+    const QUrl url(arguments.at(1));
+    frmPagewell.SetStartPage(url.isLocalFile() ? url.toLocalFile() : arguments.at(1));
+  }
   return application.Run(frmPagewell);
 }

@@ -23,6 +23,8 @@ for (const meta of copy.querySelectorAll('meta')) {
     meta.remove();
 }
 const charset = %1 || document.characterSet;
+const folder = %2;
+if (folder) relativiseAddresses(copy, folder.endsWith('/') ? folder : folder + '/');
 const root = copy.documentElement;
 const head = copy.head || root.insertBefore(copy.createElement('head'), root.firstChild);
 const declaration = copy.createElement('meta');
@@ -30,17 +32,58 @@ declaration.setAttribute('http-equiv', 'Content-Type');
 declaration.setAttribute('content', 'text/html; charset=' + charset);
 head.insertBefore(declaration, head.firstChild);
 return { html: root.outerHTML, charset: charset };
+
+// The path of a local file an address names: file addresses and the editor's page addresses.
+function filePath(url) {
+  if ((url.protocol !== 'file:' && url.protocol !== 'pagewell:') || url.host) return null;
+  try {
+    const path = decodeURIComponent(url.pathname);
+    return path.startsWith('/') ? path : null;
+  } catch (e) {
+    return null;
+  }
+}
+// Only what would end or break a path is escaped; letters of any script stay as they are.
+function readable(path) {
+  return path.replace(/[%#?]/g, encodeURIComponent);
+}
+function relativiseAddresses(copy, prefix) {
+  const basePath = filePath(new URL(document.baseURI));
+  const baseFolder = basePath && basePath.slice(0, basePath.lastIndexOf('/') + 1);
+  for (const element of copy.querySelectorAll('[src], [href], [background]')) {
+    for (const name of ['src', 'href', 'background']) {
+      const value = (element.getAttribute(name) || '').trim();
+      if (!value || value.startsWith('#')) continue;
+      let url;
+      try {
+        url = new URL(value, document.baseURI);
+      } catch (e) {
+        continue;
+      }
+      const path = filePath(url);
+      if (path === null) continue;
+      const rest = url.search + url.hash;
+      const written = /^[a-zA-Z][a-zA-Z0-9+.-]*:/.test(value) || value.startsWith('/');
+      if (path.startsWith(prefix))
+        element.setAttribute(name, readable(path.slice(prefix.length)) + rest);
+      else if (written || baseFolder !== prefix)
+        element.setAttribute(name, 'file://' + readable(path) + rest);
+    }
+  }
+}
 )";
 
 }  // namespace
 
 PersistStreamInit::PersistStreamInit(WebBrowser& browser) : browser_(&browser) {}
 
-void PersistStreamInit::Save(Stream& stream, [[maybe_unused]] bool clearDirty) {
+void PersistStreamInit::Save(Stream& stream, [[maybe_unused]] bool clearDirty,
+                             const QString& folder) {
   if (!browser_) throw BrowserError(QStringLiteral("The browser of the document is gone"));
   const QVariantMap page =
       RunPageScript(*browser_->page(),
-                    QString::fromLatin1(SerialiseScript).arg(ScriptLiteral(browser_->charset_)))
+                    QString::fromLatin1(SerialiseScript)
+                        .arg(ScriptLiteral(browser_->charset_), ScriptLiteral(folder)))
           .toMap();
   const QByteArray bytes =
       EncodeWithCharacterReferences(page.value(QStringLiteral("html")).toString(),

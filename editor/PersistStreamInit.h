@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 namespace pagewell {
 
@@ -12,9 +13,11 @@ class PersistStreamInit {
  public:
   // Writes the whole page: the markup with one meta element at the head of its head declaring
   // the character set, encoded in that set, with characters it lacks as "&#N;" references. The
-  // layer keeps no modified state, so `clearDirty` changes nothing. Throws BrowserError on any
-  // failure, including the stream's.
-  void Save(Stream& stream, bool clearDirty);
+  // layer keeps no modified state, so `clearDirty` changes nothing. Given the folder the page
+  // is written to, addresses of files inside it are written relative to it, and addresses of
+  // other local files as absolute file addresses, all readable rather than percent-encoded.
+  // Throws BrowserError on any failure, including the stream's.
+  void Save(Stream& stream, bool clearDirty, const QString& folder = QString());
 
  private:
   friend class HtmlDocument;

@@ -8,10 +8,28 @@
 
 #include "editor/BrowserError.h"
 #include "editor/PageScript.h"
+#include "editor/PageServer.h"
 
 namespace pagewell {
+namespace {
+
+// A click on a link would replace the page shown (the preview's copy, or a page in design mode
+// that was turned off) with one the editor never loaded.
+class StayingPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl&, NavigationType type, bool) override {
+    return type != NavigationTypeLinkClicked && type != NavigationTypeFormSubmitted;
+  }
+};
+
+}  // namespace
 
 WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
+  setPage(new StayingPage(this));
+  PageServer::Instance();  // before the first load asks for a page of the scheme
   // A page in design mode runs no scripts; the preview shows the same markup, so neither does.
   settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
   connect(this, &QWebEngineView::loadStarted, this, &WebBrowser::PageLoadStarted);
@@ -20,6 +38,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
 
 WebBrowser::~WebBrowser() {
   *loadCount_ = -1;
+  if (!served_.isEmpty()) PageServer::Instance().Forget(served_);
 }
 
 void WebBrowser::Navigate(const QString& url) {
@@ -29,6 +48,17 @@ void WebBrowser::Navigate(const QString& url) {
   designMode_.clear();
   charset_.clear();
   load(QUrl(url));
+}
+
+void WebBrowser::LoadHtml(const QString& html, const QString& filePath) {
+  const QUrl url = PageUrl(filePath);
+  PageServer& server = PageServer::Instance();
+  if (!served_.isEmpty() && served_ != url) server.Forget(served_);
+  server.Put(url, html);
+  served_ = url;
+  readyState_ = ReadyStateLoading;
+  ++*loadCount_;
+  load(url);
 }
 
 void WebBrowser::Refresh2(int level) {
@@ -47,12 +77,24 @@ HtmlDocument WebBrowser::Document() {
   return HtmlDocument(*this);
 }
 
+void WebBrowser::SetInputFilter(QObject* filter) {
+  inputFilter_ = filter;
+  FilterInput();
+}
+
+void WebBrowser::FilterInput() {
+  // Installing a filter twice keeps one.
+  if (inputFilter_ && focusProxy()) focusProxy()->installEventFilter(inputFilter_);
+}
+
 void WebBrowser::PageLoadStarted() {
   readyState_ = ReadyStateLoading;
   ++*loadCount_;
+  FilterInput();
 }
 
 void WebBrowser::PageLoadFinished() {
+  FilterInput();
   if (designMode_.isEmpty()) {
     readyState_ = ReadyStateComplete;
     return;

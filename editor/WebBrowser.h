@@ -1,9 +1,11 @@
-// The browser control: a web view whose page runs none of its own scripts, with the ready state
-// and the operations the editor uses. It keeps what the engine cannot keep for a document: its
-// character set, and its design mode across a reload.
+// The browser control: a web view whose page runs none of its own scripts and follows no link
+// the user clicks, with the ready state and the operations the editor uses. It keeps what the
+// engine cannot keep for a document: its character set, and its design mode across a reload.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWebEngineView>
 
 #include <memory>
@@ -23,6 +25,10 @@ class WebBrowser : public QWebEngineView {
 
   // Starts loading the page; the new document has neither design mode nor a character set.
   void Navigate(const QString& url);
+  // Starts loading `html` as the page of the file at `filePath` (empty for a page without a
+  // file): its relative addresses resolve against the file's folder. Unlike Navigate, the
+  // document keeps its design mode and character set; any size of page goes.
+  void LoadHtml(const QString& html, const QString& filePath);
   // Starts a reload that keeps the document's design mode and character set. Level 3 also
   // bypasses the cache; every other level is a plain reload.
   void Refresh2(int level);
@@ -31,6 +37,9 @@ class WebBrowser : public QWebEngineView {
   // The current document, to be fetched anew for every use; throws BrowserError before the
   // first Navigate.
   HtmlDocument Document();
+  // Gives `filter` the events of the widget that takes the page's keyboard, mouse and drops,
+  // which the engine makes anew as pages load.
+  void SetInputFilter(QObject* filter);
 
  private:
   friend class HtmlDocument;
@@ -38,6 +47,7 @@ class WebBrowser : public QWebEngineView {
 
   void PageLoadStarted();
   void PageLoadFinished();
+  void FilterInput();
 
   int readyState_ = ReadyStateUninitialized;
   // Counts loads so that a late answer for an earlier load cannot complete a later one; shared
@@ -45,6 +55,8 @@ class WebBrowser : public QWebEngineView {
   std::shared_ptr<int> loadCount_ = std::make_shared<int>(0);
   QString designMode_;  // empty: never set for this document
   QString charset_;     // empty: the document's own
+  QUrl served_;         // the address LoadHtml put its page at
+  QPointer<QObject> inputFilter_;
 };
 
 }  // namespace pagewell

@@ -6,9 +6,12 @@
 
 #include <unistd.h>
 
+#include "editor/PageServer.h"
+
 namespace pagewell {
 
 void PrepareWebEngine(bool testRun) {
+  RegisterPageScheme();
   if (geteuid() != 0 && !testRun) return;
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");

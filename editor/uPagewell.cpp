@@ -1,12 +1,15 @@
 // Pagewell's event handlers: start-up when the window is first shown, the switch between the
 // three views, the formatting commands, saving, and the question before unsaved work is lost.
+// Opening is in uPagewellOpen.cpp, the context menu's commands in uPagewellEditing.cpp.
 #include "editor/uPagewell.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +20,7 @@
 #include "editor/Charset.h"
 #include "editor/DocumentWait.h"
 #include "editor/MemoryStream.h"
+#include "editor/PageServer.h"
 #include "editor/ReplacingFileStream.h"
 #include "editor/WebBrowser.h"
 #include "platform/Application.h"
@@ -65,6 +69,7 @@ TfrmPagewell::~TfrmPagewell() {
 void TfrmPagewell::BindEvents() {
   platform::Bind(acInit, &QAction::triggered, this, &TfrmPagewell::acInitExecute);
   platform::Bind(acUninit, &QAction::triggered, this, &TfrmPagewell::acUninitExecute);
+  BindEditEvents();
   TabSet1->SetOnChange([this](QObject* Sender, int NewTab, bool& AllowChange) {
     TabSet1Change(Sender, NewTab, AllowChange);
   });
@@ -103,8 +108,9 @@ void TfrmPagewell::acInitExecute(QObject*) {
   bool allowChange = true;
   TabSet1Change(nullptr, 0, allowChange);
 
-  wb->Navigate(QStringLiteral("about:blank"));
-  wb2->Navigate(QStringLiteral("about:blank"));
+  // The editor's own blank page, not the engine's, which may not show local pictures.
+  wb->Navigate(pagewell::BlankPageUrl().toString());
+  wb2->Navigate(pagewell::BlankPageUrl().toString());
   pagewell::DocumentWait(*wb);
   wb->Document().SetDesignMode(QStringLiteral("on"));
   pagewell::DocumentWait(*wb);
@@ -122,12 +128,18 @@ void TfrmPagewell::acInitExecute(QObject*) {
   FillPanel(wb);
   FillPanel(wb2);
   FSavedPage = PageAsSaved();
+  if (!FStartPage.isEmpty()) OpenPage(FStartPage);
 }
 
-// Every face the system reports, duplicates included, sorted as a sorted list box sorts, with
-// "Ms Serif" selected in any case when there is one. Selecting here sends no font command.
+// Every family the system reports, as a page names it: without the foundry that tells apart
+// families of the same name ("Nimbus Sans [urw]"), so each such name once. Sorted as a sorted
+// list box sorts, with "Ms Serif" selected in any case when there is one. Selecting here sends
+// no font command.
 void TfrmPagewell::FillFontList() {
-  QStringList faces = QFontDatabase::families();
+  static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
+  QStringList faces;
+  for (QString family : QFontDatabase::families()) faces << family.remove(foundry);
+  faces.removeDuplicates();
   std::stable_sort(faces.begin(), faces.end(), [](const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
   });
@@ -140,6 +152,7 @@ void TfrmPagewell::acUninitExecute(QObject*) {
 }
 
 void TfrmPagewell::TabSet1Change(QObject*, int NewTab, bool&) {
+  if (NewTab != 1) ApplySourceEdits();
   if (NewTab == 1) ShowSource();
   if (NewTab == 2) ShowPreview();
   if (auto* panel = findChild<QWidget*>(QStringLiteral("pnl0%1").arg(NewTab))) panel->raise();
@@ -156,15 +169,34 @@ void TfrmPagewell::ShowSource() {
   // unreadable.
   memHTML->setPlainText(
       WithLineBreaks(pagewell::DecodeCharset(stream.TextUpToZero(), FPageCharset)));
+  memHTML->document()->setModified(false);
+}
+
+// Text typed into the source view replaces the page when the user leaves the view or saves;
+// losing it silently would lose the user's work.
+void TfrmPagewell::ApplySourceEdits() {
+  if (!memHTML->document()->isModified()) return;
+  LoadIntoEditor(memHTML->toPlainText(), FPagePath);
+  memHTML->document()->setModified(false);
+}
+
+void TfrmPagewell::LoadIntoEditor(const QString& html, const QString& path) {
+  wb->LoadHtml(html, path);
+  pagewell::DocumentWait(*wb);
 }
 
 void TfrmPagewell::ShowPreview() {
   const QString body = wb->Document().Body().InnerHTML();
-  wb2->Document().Body().SetInnerHTML(body);
+  // Relative pictures and links of the body resolve where they do in the editing view.
+  const QString base = wb->Document().BaseURI();
+  pagewell::HtmlDocument preview = wb2->Document();
+  preview.Body().SetInnerHTML(body);
+  preview.SetBaseURI(base);
 }
 
 void TfrmPagewell::ExecCommand(const QString& command, bool showUI, const QVariant& value) {
   wb->Document().ExecCommand(command, showUI, value);
+  ScheduleToolbarState();
 }
 
 void TfrmPagewell::acBoldExecute(QObject*) {
@@ -224,6 +256,7 @@ void TfrmPagewell::pmCSelectColour(QObject*) {
 
 void TfrmPagewell::acSaveExecute(QObject*) {
   if (!OpenDlg->Execute()) return;
+  ApplySourceEdits();
   try {
     wb->Document().SetCharset(FPageCharset);
   } catch (const std::exception&) {
@@ -233,7 +266,7 @@ void TfrmPagewell::acSaveExecute(QObject*) {
   pagewell::PersistStreamInit persist = wb->Document().PersistStream();
   pagewell::ReplacingFileStream file(platform::ToFilePath(OpenDlg->FileName()));
   try {
-    persist.Save(file, true);
+    persist.Save(file, true, QFileInfo(OpenDlg->FileName()).absolutePath());
     file.Commit();
   } catch (const pagewell::BrowserError&) {
     platform::ShowMessage(QStringLiteral("保存失败!"));
@@ -251,6 +284,7 @@ QByteArray TfrmPagewell::PageAsSaved() {
 }
 
 bool TfrmPagewell::PageChangedSinceSaved() {
+  if (memHTML->document()->isModified()) return true;
   try {
     return PageAsSaved() != FSavedPage;
   } catch (const std::exception&) {
@@ -260,20 +294,23 @@ bool TfrmPagewell::PageChangedSinceSaved() {
   }
 }
 
-void TfrmPagewell::closeEvent(QCloseEvent* event) {
+bool TfrmPagewell::MayDiscardChanges() {
   platform::Application& application = platform::Application::Instance();
-  if (!application.Terminated() && PageChangedSinceSaved()) {
-    platform::MessageBoxRequest box;
-    box.owner = this;
-    box.text = QStringLiteral("网页内容已修改但尚未保存,确定不保存就关闭吗? ");
-    box.title = application.Title();
-    box.buttons = {platform::MessageButton::Ok, platform::MessageButton::Cancel};
-    box.icon = platform::MessageIcon::None;
-    box.defaultButton = platform::MessageButton::Cancel;
-    if (application.Prompts().ShowMessageBox(box) != platform::MessageButton::Ok) {
-      event->ignore();
-      return;
-    }
+  if (!PageChangedSinceSaved()) return true;
+  platform::MessageBoxRequest box;
+  box.owner = this;
+  box.text = QStringLiteral("网页内容已修改但尚未保存,确定不保存就关闭吗? ");
+  box.title = application.Title();
+  box.buttons = {platform::MessageButton::Ok, platform::MessageButton::Cancel};
+  box.icon = platform::MessageIcon::None;
+  box.defaultButton = platform::MessageButton::Cancel;
+  return application.Prompts().ShowMessageBox(box) == platform::MessageButton::Ok;
+}
+
+void TfrmPagewell::closeEvent(QCloseEvent* event) {
+  if (!platform::Application::Instance().Terminated() && !MayDiscardChanges()) {
+    event->ignore();
+    return;
   }
   platform::Form::closeEvent(event);
 }

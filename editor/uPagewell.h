@@ -1,27 +1,37 @@
 // Pagewell's window: a formatting toolbar over the page being edited, which is shown in one of
-// three views (editing, HTML source, preview) chosen with the tab set along the bottom.
+// three views (editing, HTML source, preview) chosen with the tab set along the bottom. Pages are
+// opened with Ctrl+O, from the command line or by a drop; the editing view's context menu holds
+// the editing commands the toolbar lacks.
 #pragma once
 
 #include <QByteArray>
+#include <QClipboard>
 #include <QLatin1String>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 #include "platform/Form.h"
 
 class QAction;
 class QComboBox;
+class QMenu;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
 class QPlainTextEdit;
 class QToolButton;
 
 namespace pagewell {
 class WebBrowser;
-}
+struct SelectionState;
+}  // namespace pagewell
 namespace platform {
 class FileDialog;
 class TabSet;
@@ -83,6 +93,27 @@ class TfrmPagewell : public platform::Form {
   QToolButton* ToolButton14 = nullptr;
   std::unique_ptr<platform::FileDialog> OpenDlg;
 
+  // Reached by keyboard and the editing view's context menu `pmEdit`, not by the toolbar.
+  QAction* acOpen = nullptr;
+  QAction* acUndo = nullptr;
+  QAction* acRedo = nullptr;
+  QAction* acCut = nullptr;
+  QAction* acCopy = nullptr;
+  QAction* acPaste = nullptr;
+  QAction* acPastePlain = nullptr;
+  QAction* acSelectAll = nullptr;
+  QAction* acHeading1 = nullptr;
+  QAction* acHeading2 = nullptr;
+  QAction* acHeading3 = nullptr;
+  QAction* acParagraph = nullptr;
+  QAction* acBulletList = nullptr;
+  QAction* acNumberedList = nullptr;
+  QAction* acInsertTable = nullptr;
+  QAction* acInsertRule = nullptr;
+  QAction* acClearFormat = nullptr;
+  QMenu* pmEdit = nullptr;
+  std::unique_ptr<platform::FileDialog> OpenPageDlg;
+
   void acInitExecute(QObject* Sender);
   void acUninitExecute(QObject* Sender);
   void TabSet1Change(QObject* Sender, int NewTab, bool& AllowChange);
@@ -102,10 +133,37 @@ class TfrmPagewell : public platform::Form {
   void pmCSelectColour(QObject* Sender);
   void acSaveExecute(QObject* Sender);
 
+  void acOpenExecute(QObject* Sender);
+  void acUndoExecute(QObject* Sender);
+  void acRedoExecute(QObject* Sender);
+  void acCutExecute(QObject* Sender);
+  void acCopyExecute(QObject* Sender);
+  void acPasteExecute(QObject* Sender);
+  void acPastePlainExecute(QObject* Sender);
+  void acSelectAllExecute(QObject* Sender);
+  void acHeadingExecute(QObject* Sender);  // serves the three headings and the paragraph
+  void acBulletListExecute(QObject* Sender);
+  void acNumberedListExecute(QObject* Sender);
+  void acInsertTableExecute(QObject* Sender);
+  void acInsertRuleExecute(QObject* Sender);
+  void acClearFormatExecute(QObject* Sender);
+  void wbContextPopup(const QPoint& Point);
+
+  // Opens the page file at `path` in the editing view; a file that cannot be read or holds no
+  // text is reported and the page stays. Asks first when the page has unsaved changes.
+  void OpenPage(const QString& path);
+  // A page to open once start-up is done: the command line's.
+  void SetStartPage(const QString& path) { FStartPage = path; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   // Asks before a page changed since it was last saved (or since start-up) is lost.
   void closeEvent(QCloseEvent* event) override;
+  // Files dropped anywhere on the window are opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // The editing view's keys, drops and middle clicks, before the engine takes them.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The window's stored layout: controls, positions, captions, pictures (uPagewellLayout.cpp).
@@ -114,7 +172,10 @@ class TfrmPagewell : public platform::Form {
   void CreateToolBar();
   void CreatePanels();
   void CreateComponents();
+  void CreateEditActions();
+  void CreateEditMenu();
   void BindEvents();
+  void BindEditEvents();
 
   void FillFontList();
   void ShowSource();
@@ -122,8 +183,21 @@ class TfrmPagewell : public platform::Form {
   void ExecCommand(const QString& command, bool showUI, const QVariant& value);
   QByteArray PageAsSaved();
   bool PageChangedSinceSaved();
+  // The question the close asks; true when the page may be replaced or left.
+  bool MayDiscardChanges();
+  void ShowOpenError(const QString& text);
+  void LoadIntoEditor(const QString& html, const QString& path);
+  void ApplySourceEdits();
+  void Paste(QClipboard::Mode mode, bool plainText, std::optional<QPointF> at = std::nullopt);
+  QAction* EditShortcut(const QKeyEvent& key) const;
+  bool HandleDrop(QObject* watched, QEvent* event);
+  void ScheduleToolbarState();
+  void ShowSelectionState(const pagewell::SelectionState& state);
 
   const QString FPageCharset;
   bool FShown = false;
-  QByteArray FSavedPage;  // the page as last saved, or as start-up left it
+  QByteArray FSavedPage;  // the page as last saved, or as start-up or opening left it
+  QString FPagePath;      // the file the page was opened from, against which it resolves
+  QString FStartPage;
+  bool FStatePending = false;
 };

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -67,6 +68,9 @@ void TfrmPagewell::CreateControls() {
   CreateToolBar();
   CreatePanels();
   CreateComponents();
+  CreateEditActions();
+  CreateEditMenu();
+  setAcceptDrops(true);
 
   TabSet1 = new platform::TabSet(this);
   TabSet1->setObjectName(QStringLiteral("TabSet1"));
@@ -123,6 +127,74 @@ void TfrmPagewell::CreateActions() {
                        picture(PictureAlignRight));
   acSave = NewAction(ActionList, QStringLiteral("acSave"), QStringLiteral("保存内容"),
                      picture(PictureSave));
+  // The toolbar shows the selection's state in these buttons.
+  for (QAction* action : {acBold, acItalic, acUnderline, acALeft, acACentre, acARight})
+    action->setCheckable(true);
+  acSave->setShortcut(QKeySequence::Save);
+  addAction(acSave);
+}
+
+void TfrmPagewell::CreateEditActions() {
+  // Shown in the context menu, so their captions are the user's words.
+  auto shown = [this](const QString& name, const QString& caption,
+                      const QList<QKeySequence>& keys = {}) {
+    QAction* action = NewAction(ActionList, name);
+    action->setText(caption);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    return action;
+  };
+  acOpen = shown(QStringLiteral("acOpen"), QStringLiteral("打开..."), {QKeySequence::Open});
+  acOpen->setShortcutContext(Qt::WindowShortcut);
+  addAction(acOpen);
+  acUndo =
+      shown(QStringLiteral("acUndo"), QStringLiteral("撤销"), {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  acRedo =
+      shown(QStringLiteral("acRedo"), QStringLiteral("重做"),
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  acCut =
+      shown(QStringLiteral("acCut"), QStringLiteral("剪切"), {QKeySequence(Qt::CTRL | Qt::Key_X)});
+  acCopy =
+      shown(QStringLiteral("acCopy"), QStringLiteral("复制"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
+  acPaste = shown(QStringLiteral("acPaste"), QStringLiteral("粘贴"),
+                  {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+  acPastePlain = shown(QStringLiteral("acPastePlain"), QStringLiteral("粘贴为纯文本"),
+                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)});
+  acSelectAll = shown(QStringLiteral("acSelectAll"), QStringLiteral("全选"),
+                      {QKeySequence(Qt::CTRL | Qt::Key_A)});
+  acHeading1 = shown(QStringLiteral("acHeading1"), QStringLiteral("标题 1"));
+  acHeading2 = shown(QStringLiteral("acHeading2"), QStringLiteral("标题 2"));
+  acHeading3 = shown(QStringLiteral("acHeading3"), QStringLiteral("标题 3"));
+  acParagraph = shown(QStringLiteral("acParagraph"), QStringLiteral("正文"));
+  acBulletList = shown(QStringLiteral("acBulletList"), QStringLiteral("项目符号列表"));
+  acNumberedList = shown(QStringLiteral("acNumberedList"), QStringLiteral("编号列表"));
+  acInsertTable = shown(QStringLiteral("acInsertTable"), QStringLiteral("插入表格…"));
+  acInsertRule = shown(QStringLiteral("acInsertRule"), QStringLiteral("插入水平线"));
+  acClearFormat = shown(QStringLiteral("acClearFormat"), QStringLiteral("清除格式"));
+  // The block each heading command makes.
+  acHeading1->setData(QStringLiteral("h1"));
+  acHeading2->setData(QStringLiteral("h2"));
+  acHeading3->setData(QStringLiteral("h3"));
+  acParagraph->setData(QStringLiteral("p"));
+}
+
+void TfrmPagewell::CreateEditMenu() {
+  pmEdit = new QMenu(this);
+  pmEdit->setObjectName(QStringLiteral("pmEdit"));
+  pmEdit->addActions({acUndo, acRedo});
+  pmEdit->addSeparator();
+  pmEdit->addActions({acCut, acCopy, acPaste, acPastePlain, acSelectAll});
+  pmEdit->addSeparator();
+  pmEdit->addActions({acHeading1, acHeading2, acHeading3, acParagraph});
+  pmEdit->addSeparator();
+  pmEdit->addActions({acBulletList, acNumberedList});
+  pmEdit->addSeparator();
+  pmEdit->addActions({acInsertTable, acInsertRule});
+  pmEdit->addSeparator();
+  pmEdit->addAction(acClearFormat);
+  // The shortcuts hold while the editing view has the keyboard.
+  wb->addActions(pmEdit->actions());
+  wb->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 void TfrmPagewell::CreateToolBar() {
@@ -182,4 +254,10 @@ void TfrmPagewell::CreateComponents() {
   OpenDlg->SetDefaultExt(QStringLiteral(".html"));
   OpenDlg->SetFolderMustExist(true);
   OpenDlg->SetFileMustExist(false);
+
+  OpenPageDlg = std::make_unique<platform::FileDialog>(platform::FileDialogKind::Open, this);
+  OpenPageDlg->SetFilter(
+      QStringLiteral("HTML 文件(*.html)|*.html|HTML 文件(*.htm)|*.htm|所有文件(*)|*"));
+  OpenPageDlg->SetFolderMustExist(true);
+  OpenPageDlg->SetFileMustExist(true);
 }
