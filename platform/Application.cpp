@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/QtPrompts.h"
+#include "platform/Translations.h"
 #include "platform/UserPrompts.h"
 
 namespace platform {
@@ -45,6 +46,7 @@ QString MessageOf(const std::exception_ptr& error) {
 Application::Application(int& argc, char** argv)
     : ownedQt_(std::make_unique<QApplication>(argc, argv)) {
   Attach();
+  LoadQtTranslations();  // without them Qt's texts stay English, which is no failure
 }
 
 Application::Application() {
@@ -92,6 +94,8 @@ void Application::ProcessMessagesNow() {
 void Application::HandleEvent(const std::function<void()>& handler) noexcept {
   try {
     handler();
+  } catch (const ProgramEnding&) {
+    // The run stopped because the window closed; nobody is left to tell.
   } catch (...) {
     ShowException(std::current_exception());
   }

@@ -17,10 +17,14 @@ namespace platform {
 
 class UserPrompts;
 
+// Thrown by a long run when it finds that the program is ending (its main window was closed): the
+// run stops at once and its handler ends without a message, so the process can end.
+class ProgramEnding {};
+
 class Application {
  public:
-  // Starts Qt for a program; the title defaults to the program file's name without folder and
-  // extension.
+  // Starts Qt for a program, with Qt's own texts in Chinese; the title defaults to the program
+  // file's name without folder and extension.
   Application(int& argc, char** argv);
   // Attaches to the QApplication that is already running (a test's main makes one).
   Application();
@@ -50,7 +54,7 @@ class Application {
   void ProcessMessagesNow();
 
   // Runs an event handler. An exception it throws ends the handler and is reported in the
-  // default error box; Qt never sees it and the loop goes on.
+  // default error box (ProgramEnding silently); Qt never sees it and the loop goes on.
   void HandleEvent(const std::function<void()>& handler) noexcept;
   // The default error box for an exception caught elsewhere.
   void ShowException(const std::exception_ptr& error) noexcept;
@@ -64,6 +68,10 @@ class Application {
   // returns, and modal messages are no longer shown, so nothing waits for the user.
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Throws ProgramEnding once the program is ending; a run calls it after handing events over.
+  void StopIfTerminated() const {
+    if (terminated_) throw ProgramEnding();
+  }
 
   // How the program asks the user: Qt's dialogs unless a test installed others.
   UserPrompts& Prompts() const { return *prompts_; }

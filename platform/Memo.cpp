@@ -2,6 +2,7 @@
 #include "platform/Memo.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -37,6 +38,10 @@ QStringList Memo::LinesAsDisplayed() const {
 
 void Memo::SetLines(const QStringList& lines) {
   setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+bool Memo::canInsertFromMimeData(const QMimeData* source) const {
+  return !source->hasUrls() && QPlainTextEdit::canInsertFromMimeData(source);
 }
 
 }  // namespace platform

@@ -15,6 +15,10 @@ class Memo : public QPlainTextEdit {
   // is left out. Laid out at the memo's current width, also for lines scrolled out of view.
   QStringList LinesAsDisplayed() const;
   void SetLines(const QStringList& lines);
+
+ protected:
+  // Dropped files are no text to type: their drop goes on to the window.
+  bool canInsertFromMimeData(const QMimeData* source) const override;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The completion message and the overwrite confirmation.
+// The completion message, the warning and the overwrite confirmation.
 #include "platform/Messages.h"
 
 #include "platform/Application.h"
@@ -6,7 +6,9 @@
 
 namespace platform {
 
-void ShowMessage(const QString& text) {
+namespace {
+
+void ShowNotice(const QString& text, MessageIcon icon) {
   Application& app = Application::Instance();
   if (app.Terminated()) return;
   MessageBoxRequest box;
@@ -14,9 +16,19 @@ void ShowMessage(const QString& text) {
   box.text = text;
   box.title = app.Title();
   box.buttons = {MessageButton::Ok};
-  box.icon = MessageIcon::None;
+  box.icon = icon;
   box.defaultButton = MessageButton::Ok;
   app.Prompts().ShowMessageBox(box);
+}
+
+}  // namespace
+
+void ShowMessage(const QString& text) {
+  ShowNotice(text, MessageIcon::None);
+}
+
+void ShowWarning(const QString& text) {
+  ShowNotice(text, MessageIcon::Warning);
 }
 
 bool ConfirmOverwrite(QWidget* owner) {

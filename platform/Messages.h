@@ -11,6 +11,10 @@ namespace platform {
 // shown once the program is ending, so a run finished after the window closed waits for nobody.
 void ShowMessage(const QString& text);
 
+// A warning under the application title: the text, one OK button, the warning icon. Not shown
+// once the program is ending.
+void ShowWarning(const QString& text);
+
 // Asks, in a box owned by `owner`, whether an existing file may be replaced; true only for OK.
 bool ConfirmOverwrite(QWidget* owner);
 

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/NameOnlyIconProvider.h"
+
 namespace platform {
 namespace {
 
@@ -44,6 +46,20 @@ bool FolderExists(const QString& file) {
   return QFileInfo(file).absoluteDir().exists();
 }
 
+NameOnlyIconProvider& IconsFromNames() {
+  static NameOnlyIconProvider provider;
+  return provider;
+}
+
+// Qt would start in the folder that any dialog of the program visited last, however strange; the
+// folder of the file the window holds, or else home, is where the user expects to be. Given at
+// construction, so that Qt's model never starts listing another folder.
+QString StartFolder(const QString& proposedFile) {
+  if (!proposedFile.isEmpty() && FolderExists(proposedFile))
+    return QFileInfo(proposedFile).absolutePath();
+  return QDir::homePath();
+}
+
 }  // namespace
 
 MessageButton QtPrompts::ShowMessageBox(const MessageBoxRequest& request) {
@@ -66,7 +82,7 @@ MessageButton QtPrompts::ShowMessageBox(const MessageBoxRequest& request) {
 
 std::optional<QString> QtPrompts::AskFileName(const FileDialogRequest& request) {
   const bool open = request.kind == FileDialogKind::Open;
-  QFileDialog dialog(request.owner, request.title);
+  QFileDialog dialog(request.owner, request.title, StartFolder(request.proposedFile));
   // Qt's own dialog everywhere, so the rules below hold whatever the desktop offers.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -75,7 +91,9 @@ std::optional<QString> QtPrompts::AskFileName(const FileDialogRequest& request) 
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setNameFilter(request.nameFilter);
   dialog.setDefaultSuffix(request.defaultSuffix);
-  if (!request.proposedFile.isEmpty()) dialog.selectFile(request.proposedFile);
+  dialog.setIconProvider(&IconsFromNames());
+  if (!request.proposedFile.isEmpty() && FolderExists(request.proposedFile))
+    dialog.selectFile(request.proposedFile);
   for (;;) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const QString chosen = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();

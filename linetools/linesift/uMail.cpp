@@ -2,14 +2,18 @@
 #include "linetools/linesift/uMail.h"
 
 #include <QProgressBar>
+#include <QSettings>
 
 #include "hashtable/HashTable.h"
 #include "linetools/core/Filter.h"
+#include "linetools/core/KeywordEncodings.h"
 #include "linetools/core/KeywordSet.h"
 #include "linetools/core/LineFileWriter.h"
 #include "linetools/core/LineList.h"
 #include "linetools/core/ResultList.h"
+#include "linetools/linesift/LinesiftVersion.h"
 #include "linetools/windows/ProgressObserver.h"
+#include "linetools/windows/RunChecks.h"
 #include "linetools/windows/WindowTable.h"
 #include "platform/EventBinding.h"
 #include "platform/GlyphButton.h"
@@ -18,6 +22,14 @@
 #include "platform/ReadOnlyEdit.h"
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// In the program's per-user settings (on Linux ~/.config/Corvane/Linesift.conf).
+constexpr char kSettingsName[] = "Linesift";
+constexpr char kKeywordsKey[] = "Keywords";
+
+}  // namespace
 
 TForm1::TForm1()
     : OpenDialog1(platform::FileDialogKind::Open, this),
@@ -38,14 +50,34 @@ void TForm1::BindEvents() {
   platform::Bind(btnGo2, &QPushButton::clicked, this, &TForm1::btnGo2Click);
   platform::Bind(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
   platform::Bind(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
+  AcceptFileDrops([this](const QStringList& Files, QPoint At) { FilesDropped(Files, At); });
+}
+
+void TForm1::OpenFromCommandLine(const QStringList& Files) {
+  if (Files.size() > 0) OpenFile1(Files[0]);
+  if (Files.size() > 1) OpenFile2(Files[1]);
+}
+
+void TForm1::FilesDropped(const QStringList& Files, QPoint At) {
+  // Not while a run is going, as the open buttons are not.
+  if (!btnOpen1->isEnabled()) return;
+  if (Files.size() > 1) return OpenFromCommandLine(Files);
+  // The box the file was dropped on, else the half of the window: file 1 above, file 2 below.
+  const QWidget* target = childAt(At);
+  if (target == edtFile2 || (target != edtFile1 && At.y() >= height() / 2))
+    OpenFile2(Files.front());
+  else
+    OpenFile1(Files.front());
 }
 
 void TForm1::FormCreate(QObject*) {
   FResults = std::make_unique<linecore::ResultList>();
   FHashTable = linewindows::NewTable();
+  RestoreKeywords();
 }
 
 void TForm1::FormDestroy(QObject*) {
+  StoreKeywords();
   FResults.reset();
   FHashTable.reset();
 }
@@ -75,31 +107,52 @@ void TForm1::RunWhileBusy(const std::function<void()>& Run) {
 
 void TForm1::DropPartialResults() {
   FResults->Clear();
+  FHasResult = false;
   linewindows::RenewTable(FHashTable);
 }
 
+void TForm1::RestoreKeywords() {
+  const QSettings settings(kLinesiftCompany, kSettingsName);
+  const QVariant stored = settings.value(kKeywordsKey);
+  if (stored.isValid()) mem1->setPlainText(stored.toString());
+}
+
+void TForm1::StoreKeywords() {
+  QSettings settings(kLinesiftCompany, kSettingsName);
+  settings.setValue(kKeywordsKey, mem1->toPlainText());
+}
+
 void TForm1::btnOpen1Click(QObject*) {
-  if (!OpenDialog1.Execute()) return;
-  edtFile1->setText(OpenDialog1.FileName());
-  ProgressBar->setValue(0);
+  if (OpenDialog1.Execute()) OpenFile1(OpenDialog1.FileName());
 }
 
 void TForm1::btnOpen2Click(QObject*) {
-  if (!OpenDialog1.Execute()) return;
-  edtFile2->setText(OpenDialog1.FileName());
+  if (OpenDialog1.Execute()) OpenFile2(OpenDialog1.FileName());
+}
+
+void TForm1::OpenFile1(const QString& Path) {
+  OpenDialog1.SetFileName(Path);
+  edtFile1->setText(Path);
+  ProgressBar->setValue(0);
+}
+
+void TForm1::OpenFile2(const QString& Path) {
+  OpenDialog1.SetFileName(Path);
+  edtFile2->setText(Path);
   ProgressBar->setValue(0);
 }
 
 void TForm1::btnGo1Click(QObject*) {
-  RunWhileBusy([this] {
+  // Paths that name no file leave the last result where it is.
+  const std::string path1 = linewindows::ChosenFile(edtFile1->text());
+  const std::string path2 = linewindows::ChosenFile(edtFile2->text());
+  RunWhileBusy([&] {
     FHashTable->Clear();
     FResults->Clear();
-    const std::string path1 = platform::ToFilePath(edtFile1->text());
-    const std::string path2 = platform::ToFilePath(edtFile2->text());
-    if (!linecore::FileExists(path1) || !linecore::FileExists(path2)) return;
     AddFile2ToTable(path2);
     KeepFile1LinesNotInTable(path1);
   });
+  FHasResult = true;
   platform::ShowMessage(QStringLiteral("OK!"));
 }
 
@@ -121,11 +174,12 @@ void TForm1::KeepFile1LinesNotInTable(const std::string& Path) {
 }
 
 void TForm1::btnGo2Click(QObject*) {
-  RunWhileBusy([this] {
+  const std::string path1 = linewindows::ChosenFile(edtFile1->text());
+  RunWhileBusy([&] {
     FResults->Clear();
-    const std::string path1 = platform::ToFilePath(edtFile1->text());
-    if (linecore::FileExists(path1)) KeepFile1LinesWithoutKeywords(path1);
+    KeepFile1LinesWithoutKeywords(path1);
   });
+  FHasResult = true;
   platform::ShowMessage(QStringLiteral("OK!"));
 }
 
@@ -133,7 +187,8 @@ void TForm1::KeepFile1LinesWithoutKeywords(const std::string& Path) {
   // Taken before the file is read: editing the memo during the run does not change it.
   std::vector<std::string> keywords = KeywordsAsDisplayed();
   linecore::DropBlankKeywords(keywords);
-  const linecore::KeywordSet keywordSet(keywords);
+  const linecore::KeywordSet keywordSet(
+      linecore::KeywordSearchForms(keywords, linecore::KeywordEncoding::Both));
   ProgressBar->setValue(0);
   linecore::LineList lines = linecore::LineList::LoadFromFile(Path, linewindows::ServeEvents());
   linecore::KeepLinesWithoutKeywords(lines, keywordSet, *FResults,
@@ -143,7 +198,7 @@ void TForm1::KeepFile1LinesWithoutKeywords(const std::string& Path) {
 std::vector<std::string> TForm1::KeywordsAsDisplayed() const {
   std::vector<std::string> keywords;
   for (const QString& line : mem1->LinesAsDisplayed())
-    keywords.push_back(line.toLocal8Bit().toStdString());
+    keywords.push_back(line.toUtf8().toStdString());
   return keywords;
 }
 
@@ -161,6 +216,10 @@ void TForm1::BitBtn1Click(QObject*) {
 }
 
 void TForm1::btnSaveClick(QObject*) {
+  if (!FHasResult) {
+    linewindows::WarnNothingToSave();
+    return;
+  }
   if (!SaveDlg.Execute()) return;
   const std::string path = platform::ToFilePath(SaveDlg.FileName());
   if (linecore::FileExists(path) && !platform::ConfirmOverwrite(this)) return;

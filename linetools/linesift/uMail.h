@@ -55,11 +55,23 @@ class TForm1 : public platform::Form {
   void BitBtn1Click(QObject* Sender);
   void btnSaveClick(QObject* Sender);
 
+  // Files named on the command line: the first into file 1's path box, the second into file 2's,
+  // as if chosen in the dialog.
+  void OpenFromCommandLine(const QStringList& Files);
+
  private:
   // The window's stored layout: controls, positions, captions, dialogs (uMailLayout.cpp).
   void CreateControls();
   void BindEvents();
   void SetBusy(bool Value);
+  // What choosing a file does, whether in the dialog, by a drop or on the command line.
+  void OpenFile1(const QString& Path);
+  void OpenFile2(const QString& Path);
+  void FilesDropped(const QStringList& Files, QPoint At);
+  // The memo's keywords are the user's list: kept in the per-user settings between runs of the
+  // program; the first run shows the two of the layout.
+  void RestoreKeywords();
+  void StoreKeywords();
   // Runs a filter or the de-duplication in the busy state, left also when the run fails.
   // A failed run leaves neither a partial table nor a partial result that a save would take for
   // a whole one: both are dropped, and their memory goes back.
@@ -72,6 +84,8 @@ class TForm1 : public platform::Form {
 
   std::unique_ptr<linecore::ResultList> FResults;
   std::unique_ptr<THashTableBig> FHashTable;
+  // A filter has run since the window opened: only then is there a result to save.
+  bool FHasResult = false;
 };
 
 extern TForm1* Form1;

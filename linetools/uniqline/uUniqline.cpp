@@ -8,6 +8,7 @@
 #include "linetools/core/LineFileWriter.h"
 #include "linetools/core/LineList.h"
 #include "linetools/windows/ProgressObserver.h"
+#include "linetools/windows/RunChecks.h"
 #include "linetools/windows/WindowTable.h"
 #include "platform/EventBinding.h"
 #include "platform/GlyphButton.h"
@@ -32,6 +33,14 @@ void TForm1::BindEvents() {
   platform::Bind(btnOpen1, &QPushButton::clicked, this, &TForm1::btnOpen1Click);
   platform::Bind(btnGo, &QPushButton::clicked, this, &TForm1::btnGoClick);
   platform::Bind(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
+  AcceptFileDrops([this](const QStringList& Files, QPoint) {
+    // Not while a run is going: it reads the table the open empties.
+    if (btnOpen1->isEnabled()) OpenFile1(Files.front());
+  });
+}
+
+void TForm1::OpenFromCommandLine(const QStringList& Files) {
+  if (!Files.isEmpty()) OpenFile1(Files.front());
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -49,24 +58,32 @@ void TForm1::SetBusy(bool Value) {
 }
 
 void TForm1::btnOpen1Click(QObject*) {
-  if (!OpenDialog1.Execute()) return;
-  edtFile1->setText(OpenDialog1.FileName());
+  if (OpenDialog1.Execute()) OpenFile1(OpenDialog1.FileName());
+}
+
+void TForm1::OpenFile1(const QString& Path) {
+  OpenDialog1.SetFileName(Path);
+  edtFile1->setText(Path);
   FHashTable->Clear();
+  FHasResult = false;
   ProgressBar->setValue(0);
 }
 
 void TForm1::btnGoClick(QObject*) {
+  // A path that names no file leaves the last result where it is.
+  const std::string path = linewindows::ChosenFile(edtFile1->text());
   SetBusy(true);
   try {
     FHashTable->Clear();
-    const std::string path = platform::ToFilePath(edtFile1->text());
-    if (linecore::FileExists(path)) DeduplicateFile(path);
+    FHasResult = false;
+    DeduplicateFile(path);
   } catch (...) {
     SetBusy(false);
     linewindows::RenewTable(FHashTable);
     throw;
   }
   SetBusy(false);
+  FHasResult = true;
   platform::ShowMessage(QStringLiteral("OK"));
 }
 
@@ -79,6 +96,10 @@ void TForm1::DeduplicateFile(const std::string& Path) {
 }
 
 void TForm1::btnSaveClick(QObject*) {
+  if (!FHasResult) {
+    linewindows::WarnNothingToSave();
+    return;
+  }
   if (!SaveDlg.Execute()) return;
   const std::string path = platform::ToFilePath(SaveDlg.FileName());
   if (linecore::FileExists(path) && !platform::ConfirmOverwrite(this)) return;

@@ -39,14 +39,21 @@ class TForm1 : public platform::Form {
   void btnGoClick(QObject* Sender);
   void btnSaveClick(QObject* Sender);
 
+  // Files named on the command line: the first goes into the path box as if chosen in the dialog.
+  void OpenFromCommandLine(const QStringList& Files);
+
  private:
   // The window's stored layout: controls, positions, captions, dialogs (uUniqlineLayout.cpp).
   void CreateControls();
   void BindEvents();
   void SetBusy(bool Value);
+  // What choosing a file does, whether in the dialog, by a drop or on the command line.
+  void OpenFile1(const QString& Path);
   void DeduplicateFile(const std::string& Path);
 
   std::unique_ptr<THashTableBig> FHashTable;
+  // A run has filled the table since the file was chosen: only then is there anything to save.
+  bool FHasResult = false;
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,6 @@
 // How a line window's run keeps the window alive: before each line it serves the event loop and
-// advances the progress bar by the progress rule; in pauses of other work it serves the loop.
+// advances the progress bar by the progress rule; in pauses of other work it serves the loop. Both
+// throw platform::ProgramEnding once the window has closed, which stops the run at once.
 #pragma once
 
 #include <cstddef>

@@ -18,6 +18,11 @@ class FakePrompts : public platform::UserPrompts {
   void AnswerFileDialog(std::optional<QString> file) { fileAnswers_.push_back(std::move(file)); }
   // The next message box returns this button; a box with no queued answer returns its default.
   void AnswerMessageBox(platform::MessageButton button) { boxAnswers_.push_back(button); }
+  // Forgets the answers queued for dialogs and boxes that never came.
+  void DropUnusedAnswers() {
+    fileAnswers_.clear();
+    boxAnswers_.clear();
+  }
   // Runs while each box is up, before it is answered.
   void WhileBoxShown(std::function<void(const platform::MessageBoxRequest&)> look) {
     whileBoxShown_ = std::move(look);

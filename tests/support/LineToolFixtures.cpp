@@ -17,6 +17,16 @@ QByteArray SavedForm(const QList<QByteArray>& distinctLines) {
   return saved;
 }
 
+QByteArray NumberedLines(int count) {
+  QByteArray lines(qsizetype{count} * 8, '\n');
+  for (int i = 0; i < count; ++i) {
+    int rest = i;
+    for (int digit = 6; digit >= 0; --digit, rest /= 10)
+      lines[qsizetype{i} * 8 + digit] = char('0' + rest % 10);
+  }
+  return lines;
+}
+
 QList<int> ValuesOf(const QSignalSpy& spy) {
   QList<int> values;
   for (const QList<QVariant>& signal : spy) values << signal.at(0).toInt();

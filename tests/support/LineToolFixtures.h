@@ -12,6 +12,9 @@ namespace testsupport {
 // The saved form of these distinct lines: each once, followed by CR LF, in the table's key order.
 QByteArray SavedForm(const QList<QByteArray>& distinctLines);
 
+// `count` distinct lines of 7 digits, each followed by LF: a large input built fast.
+QByteArray NumberedLines(int count);
+
 // The first argument of every signal the spy caught, as integers.
 QList<int> ValuesOf(const QSignalSpy& spy);
 

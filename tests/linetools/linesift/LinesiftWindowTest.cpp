@@ -21,7 +21,9 @@
 #include "platform/Memo.h"
 #include "platform/Panel.h"
 #include "platform/ReadOnlyEdit.h"
+#include "tests/support/FileDrop.h"
 #include "tests/support/Files.h"
+#include "tests/support/InfoOptions.h"
 #include "tests/support/LineToolFixtures.h"
 #include "tests/support/ResourceLimit.h"
 #include "tests/support/WindowUnderTest.h"
@@ -58,7 +60,8 @@ class LinesiftWindowTest : public QObject {
   void busyDuringEveryRun();
   void unreadableFile_data();
   void unreadableFile();
-  void saveBeforeAnyRun();
+  void nothingToSave_data();
+  void nothingToSave();
   void overwrite_data();
   void overwrite();
   void saveFailure_data();
@@ -66,6 +69,12 @@ class LinesiftWindowTest : public QObject {
   void outOfMemory();
   void dialogs();
   void closeDuringRun();
+  void rememberedKeywords();
+  void commandLine();
+  void infoOptions_data();
+  void infoOptions();
+  void drop_data();
+  void drop();
   void versionResource_data();
   void versionResource();
   void versionOfApplication();
@@ -118,6 +127,7 @@ QByteArray LinesiftWindowTest::SavedResult() {
   const QString path = window_->Path("result.txt");
   QFile::remove(path);
   SaveTo(path);
+  User().DropUnusedAnswers();  // a save without a result asks for no file
   if (!QFileInfo(path).isFile()) return "(not saved)";
   return ReadBytes(path);
 }
@@ -250,14 +260,27 @@ void LinesiftWindowTest::filterByKeywords_data() {
       << " \n\t\n\nzz" << QByteArray(" X Y \r\n\r\nzzz\r\nb\r\n") << QByteArray("x y\r\nb\r\n");
   QTest::newRow("empty memo keeps every line lowered")
       << "" << QByteArray(" A \r\n\r\nB c\r\n") << QByteArray("a\r\nb c\r\n");
-  QTest::newRow("capital keyword never occurs")
-      << "Bob" << QByteArray("BOB\r\nbob\r\n") << QByteArray("bob\r\nbob\r\n");
+  QTest::newRow("capital keyword lower-cased like the lines")
+      << "Bob" << QByteArray("BOB\r\nbob\r\nbo b\r\n") << QByteArray("bo b\r\n");
   QTest::newRow("keyword keeps its leading space")
       << " b" << QByteArray("a b\r\n  b\r\nb\r\n") << QByteArray("b\r\nb\r\n");
   QTest::newRow("double-byte line lowered in its second byte")
       << "" << QByteArray("\xB0\x41\r\n") << QByteArray("\xB0\x61\r\n");
-  QTest::newRow("keyword in the program's byte form")
-      << "中文" << QString("中文abc\r\nabc\r\n").toLocal8Bit() << QByteArray("abc\r\n");
+  // 张三 is E5 BC A0 E4 B8 89 in UTF-8 and D5 C5 C8 FD in GB2312.
+  QTest::newRow("chinese keyword in a UTF-8 file")
+      << "张三" << QByteArray("\xE5\xBC\xA0\xE4\xB8\x89@a.cn\r\n\xE5\xBC\xA0@b.cn\r\n")
+      << QByteArray("\xE5\xBC\xA0@b.cn\r\n");
+  QTest::newRow("chinese keyword in a GB2312 file")
+      << "张三" << QByteArray("\xD5\xC5\xC8\xFD@a.cn\r\n\xD5\xC5@b.cn\r\n")
+      << QByteArray("\xD5\xC5@b.cn\r\n");
+  QTest::newRow("chinese and capital keyword in a GB2312 file") << "张三A"
+                                                                << QByteArray(
+                                                                       "\xD5\xC5\xC8\xFD"
+                                                                       "a\r\n\xD5\xC5\xC8\xFD"
+                                                                       "b\r\n")
+                                                                << QByteArray(
+                                                                       "\xD5\xC5\xC8\xFD"
+                                                                       "b\r\n");
 }
 
 void LinesiftWindowTest::filterByKeywords() {
@@ -303,7 +326,7 @@ void LinesiftWindowTest::deduplicate_data() {
       << QList<QByteArray>{"x", "Z", "z"};
   QTest::newRow("lowered lines after filter by keywords")
       << "filter by keywords" << QByteArray("X\r\nx\r\n Y\r\n") << QList<QByteArray>{"x", "y"};
-  QTest::newRow("empty result") << "" << QByteArray() << QList<QByteArray>{};
+  QTest::newRow("empty result") << "filter by keywords" << QByteArray() << QList<QByteArray>{};
 }
 
 void LinesiftWindowTest::deduplicate() {
@@ -313,7 +336,7 @@ void LinesiftWindowTest::deduplicate() {
   Open1(Fixture("file1.txt", file1));
   Open2(Fixture("file2.txt", ""));
   form_->mem1->clear();
-  if (!run.isEmpty()) Press(run);
+  Press(run);
   const qsizetype boxesBefore = User().Boxes().size();
 
   form_->BitBtn1->click();
@@ -348,22 +371,26 @@ void LinesiftWindowTest::pathNamingNoFile() {
   Open2(Fixture("file2.txt", "c\r\n"));
   form_->btnGo1->click();
   QCOMPARE(form_->ProgressBar->value(), 100);
+  QString missing = window_->FolderPath();
   if (how == "file 2 box empty")
-    form_->edtFile2->clear();
+    form_->edtFile2->setText(missing = "");
   else if (how == "file 1 removed")
-    QVERIFY(QFile::remove(path1));
+    QVERIFY(QFile::remove(missing = path1));
   else if (how == "file 2 a folder")
-    form_->edtFile2->setText(window_->FolderPath());
+    form_->edtFile2->setText(missing);
   else if (how == "file 1 box empty")
-    form_->edtFile1->clear();
+    form_->edtFile1->setText(missing = "");
   else
-    form_->edtFile1->setText(window_->FolderPath());
+    form_->edtFile1->setText(missing);
   const qsizetype boxesBefore = User().Boxes().size();
 
   Press(run);
-  QCOMPARE(User().BoxTexts().mid(boxesBefore), QStringList{"OK!"});
+  QCOMPARE(User().BoxTexts().mid(boxesBefore),
+           QStringList{platform::ErrorBoxText("Cannot open file " + missing)});
+  QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
+  QCOMPARE(SixButtonsEnabled(), QList<bool>(6, true));
   QCOMPARE(form_->ProgressBar->value(), 100);
-  QCOMPARE(SavedResult(), QByteArray());
+  QCOMPARE(SavedResult(), QByteArray("a\r\nb\r\n"));
 }
 
 void LinesiftWindowTest::progress_data() {
@@ -475,12 +502,32 @@ void LinesiftWindowTest::unreadableFile() {
   QCOMPARE(box.icon, MessageIcon::Error);
   QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
   QCOMPARE(SixButtonsEnabled(), QList<bool>(6, true));
-  QCOMPARE(SavedResult(), QByteArray());
+  // The failed run's part of a result is no result.
+  QCOMPARE(SavedResult(), QByteArray("(not saved)"));
 }
 
-void LinesiftWindowTest::saveBeforeAnyRun() {
-  QCOMPARE(SavedResult(), QByteArray());
-  QCOMPARE(User().BoxTexts(), QStringList{"OK!"});
+void LinesiftWindowTest::nothingToSave_data() {
+  QTest::addColumn<QString>("before");
+  QTest::newRow("no run at all") << "";
+  QTest::newRow("only the de-duplication") << "de-duplicate";
+}
+
+void LinesiftWindowTest::nothingToSave() {
+  QFETCH(QString, before);
+  const QString path1 = Fixture("file1.txt", "a\r\n");
+  Open1(path1);
+  if (!before.isEmpty()) Press(before);
+  const qsizetype boxesBefore = User().Boxes().size();
+  // The chosen file, here file 1 itself, is left as it is, and no dialog asks.
+  SaveTo(path1);
+
+  QCOMPARE(ReadBytes(path1), QByteArray("a\r\n"));
+  QCOMPARE(User().Dialogs().size(), 1u);
+  QCOMPARE(User().Boxes().size(), boxesBefore + 1);
+  const platform::MessageBoxRequest& box = User().Boxes().back();
+  QCOMPARE(box.text, QString("还没有结果可以保存,请先运行。"));
+  QCOMPARE(box.icon, MessageIcon::Warning);
+  QCOMPARE(box.title, window_->Application().Title());
 }
 
 void LinesiftWindowTest::overwrite_data() {
@@ -597,7 +644,7 @@ void LinesiftWindowTest::outOfMemory() {
            QStringList{"Cannot read file " + hugePath + ": Cannot allocate memory."});
   QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
   QCOMPARE(SixButtonsEnabled(), QList<bool>(6, true));
-  QCOMPARE(SavedResult(), QByteArray());
+  QCOMPARE(SavedResult(), QByteArray("(not saved)"));
 
   // The window goes on.
   Open2(Fixture("file2.txt", "b\r\n"));
@@ -612,6 +659,7 @@ void LinesiftWindowTest::dialogs() {
   Open2(path2);
   User().AnswerFileDialog(std::nullopt);
   form_->btnOpen1->click();
+  form_->btnGo1->click();
   SaveTo(window_->Path("out.txt"));
   User().AnswerFileDialog(std::nullopt);
   form_->btnSave->click();
@@ -642,15 +690,103 @@ void LinesiftWindowTest::dialogs() {
 }
 
 void LinesiftWindowTest::closeDuringRun() {
-  Open1(Fixture("file1.txt", "a\r\nb\r\nc\r\n"));
-  Open2(Fixture("file2.txt", "b\r\n"));
-  QTimer::singleShot(0, form_, [this] { form_->close(); });
+  // Ten million lines in file 2: seconds of work if the run went on after the close.
+  Open1(Fixture("file1.txt", "a\r\n"));
+  Open2(Fixture("file2.txt", testsupport::NumberedLines(10'000'000)));
+  int barAtClose = -1;
+  int changesAfterClose = 0;
+  connect(form_->ProgressBar, &QProgressBar::valueChanged, form_, [&](int percent) {
+    if (barAtClose >= 0) {
+      ++changesAfterClose;
+    } else if (percent == 10) {
+      barAtClose = percent;
+      form_->close();
+    }
+  });
   form_->btnGo1->click();
 
   QVERIFY(window_->Application().Terminated());
   QVERIFY(!form_->isVisible());
-  QCOMPARE(form_->ProgressBar->value(), 100);
+  QCOMPARE(barAtClose, 10);
+  // The run stopped at its next hand-over to the loop, before file 1's phase.
+  QCOMPARE(changesAfterClose, 0);
   QCOMPARE(User().Boxes().size(), 0u);
+}
+
+void LinesiftWindowTest::rememberedKeywords() {
+  const QStringList defaults = form_->mem1->LinesAsDisplayed();
+  form_->mem1->setPlainText("张三\n@example");
+  window_->Restart();
+  form_ = window_->Form();
+  QCOMPARE(form_->mem1->toPlainText(), QString("张三\n@example"));
+
+  // An emptied memo is remembered as empty, not as the defaults.
+  form_->mem1->clear();
+  window_->Restart();
+  form_ = window_->Form();
+  QCOMPARE(form_->mem1->toPlainText(), QString());
+  QCOMPARE(defaults, (QStringList{"@gmail", "@outlook"}));
+}
+
+void LinesiftWindowTest::commandLine() {
+  const QString path1 = Fixture("file1.txt", "a\r\nb\r\n");
+  const QString path2 = Fixture("file2.txt", "b\r\n");
+  form_->OpenFromCommandLine({path1, path2});
+  QCOMPARE(form_->edtFile1->text(), path1);
+  QCOMPARE(form_->edtFile2->text(), path2);
+  // Nothing runs by itself; the open dialog proposes the last file, as if chosen there.
+  QCOMPARE(User().Boxes().size(), 0u);
+  User().AnswerFileDialog(std::nullopt);
+  form_->btnOpen1->click();
+  QCOMPARE(User().Dialogs().back().proposedFile, path2);
+
+  form_->btnGo1->click();
+  QCOMPARE(SavedResult(), QByteArray("a\r\n"));
+}
+
+void LinesiftWindowTest::infoOptions_data() {
+  testsupport::AddInfoOptionRows("linesift", "[FILE1 [FILE2]]", CORVANE_VERSION, 2);
+}
+
+void LinesiftWindowTest::infoOptions() {
+  testsupport::CheckInfoOption(LINESIFT_PATH);
+}
+
+void LinesiftWindowTest::drop_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<int>("y");  // in the target, -1 for its middle
+  QTest::addColumn<int>("files");
+  QTest::addColumn<QString>("box");  // the path box that takes the (first) file
+  QTest::newRow("file 1's box") << "file 1 box" << -1 << 1 << "file 1";
+  QTest::newRow("file 2's box, in the upper half") << "file 2 box" << -1 << 1 << "file 2";
+  QTest::newRow("memo, upper half") << "memo" << 5 << 1 << "file 1";
+  QTest::newRow("memo, lower half") << "memo" << 160 << 1 << "file 2";
+  QTest::newRow("a button in the upper half") << "open 2" << -1 << 1 << "file 1";
+  QTest::newRow("the label in the lower half") << "label" << -1 << 1 << "file 2";
+  QTest::newRow("two files, one to each box") << "memo" << 5 << 2 << "both";
+}
+
+void LinesiftWindowTest::drop() {
+  QFETCH(QString, target);
+  QFETCH(int, y);
+  QFETCH(int, files);
+  QFETCH(QString, box);
+  const QMap<QString, QWidget*> targets = {{"file 1 box", form_->edtFile1},
+                                           {"file 2 box", form_->edtFile2},
+                                           {"memo", form_->mem1->viewport()},
+                                           {"open 2", form_->btnOpen2},
+                                           {"label", form_->Label1}};
+  QWidget* widget = targets.value(target);
+  const QString keywords = form_->mem1->toPlainText();
+  const QString first = Fixture("first.txt", "a\r\n");
+  const QString second = Fixture("second.txt", "b\r\n");
+  const QPoint at(widget->width() / 2, y < 0 ? widget->height() / 2 : y);
+  QVERIFY(testsupport::DropFiles(widget, at, QStringList{first, second}.mid(0, files)));
+
+  QCOMPARE(form_->edtFile1->text(), box != "file 2" ? first : QString());
+  QCOMPARE(form_->edtFile2->text(), box == "file 2" ? first : box == "both" ? second : QString());
+  // Nothing of the drop is glued onto the keywords.
+  QCOMPARE(form_->mem1->toPlainText(), keywords);
 }
 
 void LinesiftWindowTest::versionResource_data() {

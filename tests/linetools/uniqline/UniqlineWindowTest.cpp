@@ -13,8 +13,11 @@
 #include "hashtable/HashTable.h"
 #include "linetools/uniqline/uUniqline.h"
 #include "platform/GlyphButton.h"
+#include "platform/Panel.h"
 #include "platform/ReadOnlyEdit.h"
+#include "tests/support/FileDrop.h"
 #include "tests/support/Files.h"
+#include "tests/support/InfoOptions.h"
 #include "tests/support/LineToolFixtures.h"
 #include "tests/support/ResourceLimit.h"
 #include "tests/support/WindowUnderTest.h"
@@ -43,6 +46,7 @@ class UniqlineWindowTest : public QObject {
   void pathNamingNoFile_data();
   void pathNamingNoFile();
   void openAfterRunEmptiesTable();
+  void nothingToSave();
   void overwrite_data();
   void overwrite();
   void cancelledSaveDialog();
@@ -52,7 +56,13 @@ class UniqlineWindowTest : public QObject {
   void saveFailure();
   void outOfMemory();
   void dialogs();
+  void closeDuringRun_data();
   void closeDuringRun();
+  void commandLine();
+  void infoOptions_data();
+  void infoOptions();
+  void drop_data();
+  void drop();
 
  private:
   void Open(const QString& path);
@@ -209,28 +219,35 @@ void UniqlineWindowTest::pathNamingNoFile_data() {
 
 void UniqlineWindowTest::pathNamingNoFile() {
   QFETCH(QString, how);
+  QString path;
   if (how != "none") {
     // A finished run first, so the table and the bar hold something to lose.
     const QString inputPath = Fixture("in.txt", "a\r\nb\r\n");
     Open(inputPath);
     Run();
+    path = inputPath;
     if (how == "removed")
       QVERIFY(QFile::remove(inputPath));
     else
-      form_->edtFile1->setText(window_->FolderPath());
+      form_->edtFile1->setText(path = window_->FolderPath());
   }
   const int barBefore = form_->ProgressBar->value();
   const qsizetype boxesBefore = User().Boxes().size();
 
   Run();
-  QCOMPARE(User().BoxTexts().mid(boxesBefore), QStringList{"OK"});
+  QCOMPARE(User().BoxTexts().mid(boxesBefore),
+           QStringList{platform::ErrorBoxText("Cannot open file " + path)});
+  QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
   QCOMPARE(form_->ProgressBar->value(), barBefore);
+  QVERIFY(form_->btnOpen1->isEnabled() && form_->btnGo->isEnabled() && form_->btnSave->isEnabled());
 
+  // The last run's result is still there to save.
   const QString outputPath = window_->Path("out.txt");
   SaveTo(outputPath);
-  QVERIFY(QFileInfo(outputPath).isFile());
-  QCOMPARE(ReadBytes(outputPath), QByteArray());
-  QCOMPARE(User().BoxTexts().mid(boxesBefore), (QStringList{"OK", "OK!"}));
+  if (how == "none")
+    QVERIFY(!QFileInfo::exists(outputPath));
+  else
+    QCOMPARE(ReadBytes(outputPath), SavedForm({"a", "b"}));
 }
 
 void UniqlineWindowTest::openAfterRunEmptiesTable() {
@@ -240,10 +257,28 @@ void UniqlineWindowTest::openAfterRunEmptiesTable() {
   Open(Fixture("other.txt", "c\r\n"));
   QCOMPARE(form_->ProgressBar->value(), 0);
 
-  const QString outputPath = window_->Path("out.txt");
+  // The table is empty, which is no result: the save says so instead of writing an empty file.
+  const QString outputPath = Fixture("out.txt", "keep me\r\n");
   SaveTo(outputPath);
-  QVERIFY(QFileInfo(outputPath).isFile());
-  QCOMPARE(ReadBytes(outputPath), QByteArray());
+  QCOMPARE(ReadBytes(outputPath), QByteArray("keep me\r\n"));
+  QCOMPARE(User().BoxTexts().back(), QString("还没有结果可以保存,请先运行。"));
+}
+
+void UniqlineWindowTest::nothingToSave() {
+  // Before any run, the chosen file (here the input itself) is left as it is, and no dialog asks.
+  const QString inputPath = Fixture("in.txt", "a\r\n");
+  Open(inputPath);
+  const qsizetype dialogsBefore = User().Dialogs().size();
+  SaveTo(inputPath);
+
+  QCOMPARE(ReadBytes(inputPath), QByteArray("a\r\n"));
+  QCOMPARE(User().Dialogs().size(), dialogsBefore);
+  QCOMPARE(User().Boxes().size(), 1u);
+  const platform::MessageBoxRequest& box = User().Boxes().front();
+  QCOMPARE(box.text, QString("还没有结果可以保存,请先运行。"));
+  QCOMPARE(box.icon, MessageIcon::Warning);
+  QCOMPARE(box.title, window_->Application().Title());
+  QCOMPARE(box.buttons, std::vector<MessageButton>{MessageButton::Ok});
 }
 
 void UniqlineWindowTest::overwrite_data() {
@@ -419,6 +454,7 @@ void UniqlineWindowTest::dialogs() {
   Open(inputPath);
   User().AnswerFileDialog(std::nullopt);
   form_->btnOpen1->click();
+  Run();
   SaveTo(window_->Path("out.txt"));
   User().AnswerFileDialog(std::nullopt);
   form_->btnSave->click();
@@ -445,15 +481,122 @@ void UniqlineWindowTest::dialogs() {
   QCOMPARE(asked.at(4).proposedFile, window_->Path("out.txt"));
 }
 
+void UniqlineWindowTest::closeDuringRun_data() {
+  QTest::addColumn<int>("closeAtPercent");
+  QTest::newRow("while the file loads") << 0;
+  QTest::newRow("while the lines are added") << 10;
+}
+
 void UniqlineWindowTest::closeDuringRun() {
-  Open(Fixture("in.txt", "a\r\nb\r\nc\r\n"));
-  QTimer::singleShot(0, form_, [this] { form_->close(); });
+  QFETCH(int, closeAtPercent);
+  // Ten million lines: seconds of work if the run went on after the close.
+  Open(Fixture("in.txt", testsupport::NumberedLines(10'000'000)));
+  int barAtClose = -1;
+  int changesAfterClose = 0;
+  const auto close = [&] {
+    barAtClose = form_->ProgressBar->value();
+    form_->close();
+  };
+  if (closeAtPercent == 0) QTimer::singleShot(0, form_, close);  // the load's first pause
+  connect(form_->ProgressBar, &QProgressBar::valueChanged, form_, [&](int percent) {
+    if (barAtClose >= 0)
+      ++changesAfterClose;
+    else if (percent == closeAtPercent)
+      close();
+  });
   Run();
 
   QVERIFY(window_->Application().Terminated());
   QVERIFY(!form_->isVisible());
-  QCOMPARE(form_->ProgressBar->value(), 100);
+  QCOMPARE(barAtClose, closeAtPercent);
+  // The run stopped at its next hand-over to the loop: not one more line went by.
+  QCOMPARE(changesAfterClose, 0);
   QCOMPARE(User().Boxes().size(), 0u);
+}
+
+void UniqlineWindowTest::commandLine() {
+  const QString inputPath = Fixture("in.txt", "b\r\na\r\nb\r\n");
+  form_->OpenFromCommandLine({inputPath});
+  QCOMPARE(form_->edtFile1->text(), inputPath);
+  // Nothing runs by itself; the open dialog proposes the file, as if it had been chosen there.
+  QCOMPARE(User().Boxes().size(), 0u);
+  QCOMPARE(form_->ProgressBar->value(), 0);
+  User().AnswerFileDialog(std::nullopt);
+  form_->btnOpen1->click();
+  QCOMPARE(User().Dialogs().back().proposedFile, inputPath);
+
+  Run();
+  const QString outputPath = window_->Path("out.txt");
+  SaveTo(outputPath);
+  QCOMPARE(ReadBytes(outputPath), SavedForm({"a", "b"}));
+}
+
+void UniqlineWindowTest::infoOptions_data() {
+  testsupport::AddInfoOptionRows("uniqline", "[FILE]", CORVANE_VERSION, 1);
+}
+
+void UniqlineWindowTest::infoOptions() {
+  testsupport::CheckInfoOption(UNIQLINE_PATH);
+}
+
+void UniqlineWindowTest::drop_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QString>("what");
+  QTest::addColumn<bool>("taken");
+  QTest::newRow("on the path box") << "path box"
+                                   << "file" << true;
+  QTest::newRow("on the progress bar") << "progress bar"
+                                       << "file" << true;
+  QTest::newRow("on a button") << "button"
+                               << "file" << true;
+  QTest::newRow("on the window") << "panel"
+                                 << "file" << true;
+  QTest::newRow("two files: the first") << "path box"
+                                        << "two files" << true;
+  QTest::newRow("a folder") << "path box"
+                            << "folder" << false;
+  QTest::newRow("during a run") << "path box"
+                                << "file during a run" << false;
+}
+
+void UniqlineWindowTest::drop() {
+  QFETCH(QString, target);
+  QFETCH(QString, what);
+  QFETCH(bool, taken);
+  const QMap<QString, QWidget*> targets = {{"path box", form_->edtFile1},
+                                           {"progress bar", form_->ProgressBar},
+                                           {"button", form_->btnGo},
+                                           {"panel", form_->Panel1}};
+  QWidget* widget = targets.value(target);
+  // A finished run first: a drop is an open, which empties the table.
+  const QString oldPath = Fixture("old.txt", "x\r\n");
+  Open(oldPath);
+  Run();
+  const QString dropped = Fixture("in.txt", "b\r\na\r\nb\r\n");
+  QStringList files = {dropped};
+  if (what == "two files") files << oldPath;
+  if (what == "folder") files = {window_->FolderPath()};
+  bool took = false;
+  const auto dropNow = [&] {
+    took = testsupport::DropFiles(widget, widget->rect().center(), files);
+  };
+  if (what == "file during a run") {
+    connect(form_->ProgressBar, &QProgressBar::valueChanged, form_, dropNow,
+            Qt::SingleShotConnection);
+    Run();
+  } else {
+    dropNow();
+  }
+
+  // During a run the window takes the drop up, as a file manager shows, and leaves it.
+  if (what != "file during a run") QCOMPARE(took, taken);
+  QCOMPARE(form_->edtFile1->text(), taken ? dropped : oldPath);
+  if (!taken) return;
+  QCOMPARE(form_->ProgressBar->value(), 0);
+  Run();
+  const QString outputPath = window_->Path("out.txt");
+  SaveTo(outputPath);
+  QCOMPARE(ReadBytes(outputPath), SavedForm({"a", "b"}));
 }
 
 QTEST_MAIN(UniqlineWindowTest)
