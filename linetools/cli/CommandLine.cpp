@@ -1,5 +1,6 @@
 #include "linetools/cli/CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -13,21 +14,25 @@ namespace linecli {
 namespace {
 
 constexpr std::string_view kUsageHead =
-    "Usage: linetool uniq [OPTIONS] [IN]\n"
-    "       linetool sift-file [OPTIONS] FILE1 FILE2\n"
-    "       linetool sift-words [OPTIONS] FILE1 (-k WORD [-k WORD ...] | --keywords-file F)\n"
+    "Usage: linetool uniq [OPTIONS] [IN ...]\n"
+    "       linetool sift-file [OPTIONS] FILE1 FILE2 [FILE2 ...]\n"
+    "       linetool sift-words [OPTIONS] FILE1 (-k WORD [-k WORD ...] | --keywords-file F ...)\n"
     "       linetool --help | --version\n"
     "\n"
-    "  uniq        the distinct non-empty lines of IN, in the line tools' table order\n"
-    "  sift-file   the trimmed lines of FILE1 that are not among the trimmed lines of FILE2\n"
+    "  uniq        the distinct non-empty lines of the INs, read as one stream, in the line\n"
+    "              tools' table order\n"
+    "  sift-file   the trimmed lines of FILE1 that are not among the trimmed lines of the\n"
+    "              FILE2s\n"
     "  sift-words  the trimmed, lower-cased lines of FILE1 in which no keyword occurs\n"
     "\n"
     "Options:\n";
 
 constexpr std::string_view kUsageTail =
     "\n"
-    "An input of \"-\" (or none for uniq) is standard input. Lines end at CR LF, CR or LF, and\n"
-    "a text ends at its first NUL byte; every output line ends in CR LF.\n"
+    "An input of \"-\" (or none for uniq) is standard input. Inputs compressed with gzip, zstd,\n"
+    "xz or bzip2 are read as their text, known by their first bytes. Lines end at CR LF, CR or\n"
+    "LF, and a text ends at its first NUL byte; every output line ends in CR LF, unless -z or\n"
+    "--eol say otherwise.\n"
     "Exit status: 0 done, 1 an input or output failed, 2 wrong usage.\n";
 
 unsigned BitOf(Command command) {
@@ -47,7 +52,7 @@ unsigned BitOf(Command command) {
 bool ShortWithValue(const std::string& argument) {
   if (argument.size() <= 2 || argument[0] != '-' || argument[1] == '-') return false;
   const Option* option = FindOption(argument.substr(0, 2));
-  return option != nullptr && !option->valueName.empty();
+  return option != nullptr && !option->valueName.empty() && !option->valueOptional;
 }
 
 Command CommandNamed(const std::string& name) {
@@ -73,29 +78,36 @@ namespace {
 void CheckInputs(const CommandLine& line, const std::vector<const Option*>& options) {
   const std::size_t given = line.inputs.size();
   switch (line.command) {
-    case Command::Uniq:
-      if (given > 1) throw UsageError("uniq takes one input file");
-      break;
     case Command::SiftFile:
-      if (given != 2) throw UsageError("sift-file takes FILE1 and FILE2");
-      if (line.inputs[0] == "-" && line.inputs[1] == "-")
-        throw UsageError("standard input can be only one of the inputs");
+      if (given < 2) throw UsageError("sift-file takes FILE1 and at least one FILE2");
       break;
     case Command::SiftWords:
       if (given != 1) throw UsageError("sift-words takes one input file, FILE1");
-      if (line.keywords.empty() == !line.keywordsFile)
+      if (line.keywords.empty() == line.keywordsFiles.empty())
         throw UsageError("sift-words takes either -k WORD or --keywords-file F");
-      if (line.keywordsFile && *line.keywordsFile == "-" && line.inputs[0] == "-")
-        throw UsageError("standard input can be only one of the inputs");
       break;
     default:
       break;
   }
+  std::vector<std::string> reading = line.inputs;
+  if (line.command == Command::Uniq && reading.empty()) reading.push_back("-");
+  reading.insert(reading.end(), line.keywordsFiles.begin(), line.keywordsFiles.end());
+  if (std::count(reading.begin(), reading.end(), "-") > 1)
+    throw UsageError("standard input can be only one of the inputs");
   for (const Option* option : options) {
     if ((option->commands & BitOf(line.command)) == 0)
       throw UsageError("--" + std::string(option->name) + " belongs to " +
                        CommandsNamed(option->commands));
   }
+  const bool tallies = line.command == Command::Uniq || line.deduplicate;
+  if (!tallies && (line.order || line.count || line.repeated || line.once))
+    throw UsageError("--order, --count, --repeated and --once want --uniq with " +
+                     CommandsNamed(kSiftBits));
+  if (line.repeated && line.once) throw UsageError("--repeated and --once exclude each other");
+  if (line.nulSeparated && line.lineEnd)
+    throw UsageError("-z ends every line with a NUL byte; --eol cannot be given with it");
+  if (line.removed && line.output && *line.removed == *line.output)
+    throw UsageError("--removed and --output name the same file");
 }
 
 }  // namespace
@@ -115,6 +127,28 @@ std::uint64_t ParseMemorySize(const std::string& text) {
   if (shift < 0 || number == 0 || number > (std::numeric_limits<std::uint64_t>::max() >> shift))
     throw UsageError("--memory wants a size such as 512M or 4G, not '" + text + "'");
   return number << shift;
+}
+
+lineengine::RunRequest RequestOf(const CommandLine& line) {
+  lineengine::RunRequest request;
+  request.kind = line.command == Command::SiftFile    ? lineengine::RunKind::SiftFile
+                 : line.command == Command::SiftWords ? lineengine::RunKind::SiftWords
+                                                      : lineengine::RunKind::Uniq;
+  if (!line.inputs.empty()) request.inputs = line.inputs;
+  request.keywords = line.keywords;
+  request.common = line.common;
+  request.deduplicate = line.command == Command::Uniq || line.deduplicate;
+  request.order = line.order.value_or(lineengine::Order::Bucket);
+  request.count = line.count;
+  request.occurrences = line.repeated ? lineengine::Occurrences::Repeated
+                        : line.once   ? lineengine::Occurrences::Once
+                                      : lineengine::Occurrences::Any;
+  request.ignoreCase = line.ignoreCase;
+  request.trim = line.trim;
+  request.nulSeparated = line.nulSeparated;
+  request.lineEnd = line.nulSeparated ? std::string(1, '\0') : line.lineEnd.value_or("\r\n");
+  request.removedPath = line.removed;
+  return request;
 }
 
 std::string UsageText() {
@@ -156,7 +190,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const Option* option = FindOption(argument);
     if (option == nullptr) throw UsageError("unknown option '" + argument + "'");
     std::string value;
-    if (!option->valueName.empty()) {
+    if (option->valueOptional) {
+      if (attached) value = *std::exchange(attached, std::nullopt);
+    } else if (!option->valueName.empty()) {
       if (attached) {
         value = *std::exchange(attached, std::nullopt);
       } else if (i + 1 < arguments.size()) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "linetools/engine/RunRequest.h"
+
 namespace linecli {
 
 // Arguments that do not make a valid call; the message says which and why.
@@ -17,14 +19,26 @@ class UsageError : public std::runtime_error {
 
 enum class Command { Help, Version, Uniq, SiftFile, SiftWords };
 enum class ProgressBar { WhenTerminal, Always, Never };
+enum class Stats { None, Text, Json };
 
 struct CommandLine {
   Command command = Command::Help;
-  std::vector<std::string> inputs;  // IN; or FILE1 and FILE2
+  std::vector<std::string> inputs;  // IN ...; or FILE1 and the FILE2s
   std::optional<std::string> output;
   bool deduplicate = false;
   std::vector<std::string> keywords;
-  std::optional<std::string> keywordsFile;
+  std::vector<std::string> keywordsFiles;
+  std::optional<lineengine::Order> order;
+  bool count = false;
+  bool repeated = false;
+  bool once = false;
+  bool ignoreCase = false;
+  bool trim = false;
+  bool nulSeparated = false;
+  std::optional<std::string> lineEnd;  // from --eol
+  bool common = false;
+  std::optional<std::string> removed;
+  Stats stats = Stats::None;
   std::optional<std::uint64_t> memoryLimit;
   std::optional<std::string> temporaryFolder;
   std::optional<int> threads;
@@ -38,6 +52,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 std::uint64_t ParseMemorySize(const std::string& text);
 // A whole number from 1 to 1024; throws UsageError.
 int ParseThreads(const std::string& text);
+
+// The run the call asks for.
+lineengine::RunRequest RequestOf(const CommandLine& line);
 
 // What --help prints.
 std::string UsageText();

@@ -12,39 +12,84 @@ namespace {
 // Where the help text of every row starts.
 constexpr std::size_t kHelpColumn = 24;
 
+lineengine::Order ParseOrder(const std::string& value) {
+  if (value == "bucket") return lineengine::Order::Bucket;
+  if (value == "input") return lineengine::Order::Input;
+  if (value == "sorted") return lineengine::Order::Sorted;
+  throw UsageError("--order wants bucket, input or sorted, not '" + value + "'");
+}
+
+std::string ParseLineEnd(const std::string& value) {
+  if (value == "crlf") return "\r\n";
+  if (value == "lf") return "\n";
+  throw UsageError("--eol wants crlf or lf, not '" + value + "'");
+}
+
+Stats ParseStats(const std::string& value) {
+  if (value.empty()) return Stats::Text;
+  if (value == "json") return Stats::Json;
+  throw UsageError("--stats takes nothing or =json, not '" + value + "'");
+}
+
+using Line = CommandLine&;
+using Value = const std::string&;
+
 constexpr Option kOptions[] = {
-    {"output", 'o', "OUT",
-     "write to OUT, replaced only when the run succeeds\n(default: standard output)", kEveryCommand,
-     [](CommandLine& line, const std::string& value) { line.output = value; }},
-    {"uniq", 0, "", "sift commands: remove duplicate lines from the result", kSiftBits,
-     [](CommandLine& line, const std::string&) { line.deduplicate = true; }},
-    {"keyword", 'k', "WORD", "sift-words: a keyword, taken byte for byte; may be repeated",
-     kSiftWordsBit,
-     [](CommandLine& line, const std::string& value) { line.keywords.push_back(value); }},
-    {"keywords-file", 0, "F", "sift-words: keywords one a line, blank lines dropped", kSiftWordsBit,
-     [](CommandLine& line, const std::string& value) { line.keywordsFile = value; }},
-    {"memory", 0, "LIMIT",
+    {"output", 'o', "OUT", false,
+     "write to OUT, replaced only when the run succeeds\n(default: standard output); OUT.gz "
+     "and OUT.zst are\nwritten compressed",
+     kEveryCommand, [](Line line, Value value) { line.output = value; }},
+    {"uniq", 0, "", false, "sift commands: remove duplicate lines from the result", kSiftBits,
+     [](Line line, Value) { line.deduplicate = true; }},
+    {"order", 0, "ORDER", false,
+     "order of distinct lines: bucket (the line tools' table order,\nthe default), input "
+     "(where each first occurs) or sorted (by bytes);\nsift commands: with --uniq",
+     kEveryCommand, [](Line line, Value value) { line.order = ParseOrder(value); }},
+    {"count", 'c', "", false, "put before each line how often it occurs, and a tab", kEveryCommand,
+     [](Line line, Value) { line.count = true; }},
+    {"repeated", 0, "", false, "only lines that occur more than once", kEveryCommand,
+     [](Line line, Value) { line.repeated = true; }},
+    {"once", 0, "", false, "only lines that occur exactly once", kEveryCommand,
+     [](Line line, Value) { line.once = true; }},
+    {"ignore-case", 'i', "", false,
+     "uniq: ASCII letters compare alike; the spelling met first\nis written", kUniqBit,
+     [](Line line, Value) { line.ignoreCase = true; }},
+    {"trim", 0, "", false, "uniq: compare and write lines without surrounding bytes <= space",
+     kUniqBit, [](Line line, Value) { line.trim = true; }},
+    {"keyword", 'k', "WORD", false, "sift-words: a keyword, taken byte for byte; may be repeated",
+     kSiftWordsBit, [](Line line, Value value) { line.keywords.push_back(value); }},
+    {"keywords-file", 0, "F", false,
+     "sift-words: keywords one a line, blank lines dropped;\nmay be repeated", kSiftWordsBit,
+     [](Line line, Value value) { line.keywordsFiles.push_back(value); }},
+    {"common", 0, "", false, "sift-file: keep the lines of FILE1 that ARE in the other files",
+     kSiftFileBit, [](Line line, Value) { line.common = true; }},
+    {"null", 'z', "", false, "lines end at NUL bytes, in and out", kEveryCommand,
+     [](Line line, Value) { line.nulSeparated = true; }},
+    {"eol", 0, "EOL", false, "end every output line with crlf (the default) or lf", kEveryCommand,
+     [](Line line, Value value) { line.lineEnd = ParseLineEnd(value); }},
+    {"removed", 0, "FILE", false,
+     "write the lines left out to FILE, replaced only when the run\nsucceeds", kEveryCommand,
+     [](Line line, Value value) { line.removed = value; }},
+    {"stats", 0, "json", true, "a summary on standard error at the end; =json: one JSON\nobject",
+     kEveryCommand, [](Line line, Value value) { line.stats = ParseStats(value); }},
+    {"memory", 0, "LIMIT", false,
      "memory to use, e.g. 512M or 4G (default: half of the memory);\nlarger inputs are handled "
      "in parts through temporary files",
-     kEveryCommand,
-     [](CommandLine& line, const std::string& value) {
-       line.memoryLimit = ParseMemorySize(value);
-     }},
-    {"tmp", 0, "DIR",
+     kEveryCommand, [](Line line, Value value) { line.memoryLimit = ParseMemorySize(value); }},
+    {"tmp", 0, "DIR", false,
      "folder for temporary files (default: the output's folder,\nor $TMPDIR or /tmp when writing "
      "to standard output)",
-     kEveryCommand,
-     [](CommandLine& line, const std::string& value) { line.temporaryFolder = value; }},
-    {"threads", 'j', "N", "worker threads (default: one per processor)", kEveryCommand,
-     [](CommandLine& line, const std::string& value) { line.threads = ParseThreads(value); }},
-    {"progress", 0, "", "show a progress bar on standard error", kEveryCommand,
-     [](CommandLine& line, const std::string&) { line.progress = ProgressBar::Always; }},
-    {"no-progress", 0, "", "never show one (default: only on a terminal)", kEveryCommand,
-     [](CommandLine& line, const std::string&) { line.progress = ProgressBar::Never; }},
-    {"help", 'h', "", "show this help", kEveryCommand,
-     [](CommandLine& line, const std::string&) { line = CommandLine{}; }},
-    {"version", 'V', "", "show the version", kEveryCommand,
-     [](CommandLine& line, const std::string&) { line.command = Command::Version; }},
+     kEveryCommand, [](Line line, Value value) { line.temporaryFolder = value; }},
+    {"threads", 'j', "N", false, "worker threads (default: one per processor)", kEveryCommand,
+     [](Line line, Value value) { line.threads = ParseThreads(value); }},
+    {"progress", 0, "", false, "show a progress bar on standard error", kEveryCommand,
+     [](Line line, Value) { line.progress = ProgressBar::Always; }},
+    {"no-progress", 0, "", false, "never show one (default: only on a terminal)", kEveryCommand,
+     [](Line line, Value) { line.progress = ProgressBar::Never; }},
+    {"help", 'h', "", false, "show this help", kEveryCommand,
+     [](Line line, Value) { line = CommandLine{}; }},
+    {"version", 'V', "", false, "show the version", kEveryCommand,
+     [](Line line, Value) { line.command = Command::Version; }},
 };
 
 }  // namespace
@@ -67,7 +112,11 @@ std::string OptionsHelp() {
     std::string names = "  ";
     names += option.shortName != 0 ? std::string{'-', option.shortName, ','} + " " : "    ";
     names += "--" + std::string(option.name);
-    if (!option.valueName.empty()) names += " " + std::string(option.valueName);
+    if (option.valueOptional) {
+      names += "[=" + std::string(option.valueName) + "]";
+    } else if (!option.valueName.empty()) {
+      names += " " + std::string(option.valueName);
+    }
     names.resize(std::max(kHelpColumn, names.size() + 1), ' ');
     help += names;
     for (const char c : option.help) {

@@ -23,6 +23,8 @@ struct Option {
   std::string_view name;       // the long name, without its "--"
   char shortName;              // 0 when there is none
   std::string_view valueName;  // empty when the option takes no value
+  // The value may be left out, and given only as --name=value: shown as --name[=value].
+  bool valueOptional;
   // One line of help, or several separated by '\n'; the help column lines them up.
   std::string_view help;
   unsigned commands;

@@ -1,4 +1,5 @@
 // linetool: the line tools' runs for shells, scripts and pipes.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,13 +9,18 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "linetools/cli/CommandLine.h"
 #include "linetools/cli/ProgressDisplay.h"
 #include "linetools/cli/SignalWatch.h"
 #include "linetools/core/LineList.h"
+#include "linetools/engine/ByteSource.h"
 #include "linetools/engine/CommandRuns.h"
+#include "linetools/engine/InputFile.h"
+#include "linetools/engine/RequestRuns.h"
 #include "os/FileError.h"
 #include "os/Paths.h"
 
@@ -39,15 +45,64 @@ std::string TemporaryFolderFor(const linecli::CommandLine& line) {
 }
 
 std::vector<std::string> KeywordsOf(const linecli::CommandLine& line) {
-  if (!line.keywordsFile) return line.keywords;
-  const std::string& path = *line.keywordsFile;
-  const linecore::LineList list =
-      linecore::LineList::LoadFromFile(path == "-" ? "/dev/stdin" : path);
-  return std::vector<std::string>(list.begin(), list.end());
+  std::vector<std::string> keywords = line.keywords;
+  for (const std::string& path : line.keywordsFiles) {
+    const linecore::LineList list =
+        linecore::LineList::LoadFromFile(path == "-" ? "/dev/stdin" : path);
+    keywords.insert(keywords.end(), list.begin(), list.end());
+  }
+  return keywords;
 }
 
-void Run(const linecli::CommandLine& line, const lineengine::RunSettings& settings,
-         lineengine::LineOutput& output) {
+// True when every input is a regular file of plain text, which the windows' runs read as it is.
+bool PlainFiles(const std::vector<std::string>& inputs) {
+  for (const std::string& path : inputs) {
+    struct stat info;
+    if (lineengine::InputFile::IsStandardInput(path) || stat(path.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+      return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;  // the run reports it
+    unsigned char head[8] = {};
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    close(fd);
+    if (lineengine::CompressionOf(head, got > 0 ? static_cast<std::size_t>(got) : 0) !=
+        lineengine::Compression::None)
+      return false;
+  }
+  return true;
+}
+
+void PrintStats(const lineengine::RunCounts& counts, double seconds, linecli::Stats form) {
+  const double rate = seconds > 0 ? static_cast<double>(counts.linesRead) / seconds : 0.0;
+  char text[512];
+  if (form == linecli::Stats::Json) {
+    std::snprintf(text, sizeof text,
+                  "{\"lines_read\":%llu,\"lines_written\":%llu,\"lines_removed\":%llu,"
+                  "\"distinct_lines\":%llu,\"input_bytes\":%llu,\"seconds\":%.3f,"
+                  "\"lines_per_second\":%.0f}\n",
+                  static_cast<unsigned long long>(counts.linesRead),
+                  static_cast<unsigned long long>(counts.linesWritten),
+                  static_cast<unsigned long long>(counts.linesRemoved),
+                  static_cast<unsigned long long>(counts.distinct),
+                  static_cast<unsigned long long>(counts.inputBytes), seconds, rate);
+  } else {
+    std::snprintf(text, sizeof text,
+                  "lines read       %llu\nlines written    %llu\nlines removed    %llu\n"
+                  "distinct lines   %llu\ninput bytes      %llu\nseconds          %.3f\n"
+                  "lines a second   %.0f\n",
+                  static_cast<unsigned long long>(counts.linesRead),
+                  static_cast<unsigned long long>(counts.linesWritten),
+                  static_cast<unsigned long long>(counts.linesRemoved),
+                  static_cast<unsigned long long>(counts.distinct),
+                  static_cast<unsigned long long>(counts.inputBytes), seconds, rate);
+  }
+  std::cerr << text;
+}
+
+// The windows' runs, for calls that ask nothing beyond them.
+void RunPlain(const linecli::CommandLine& line, const lineengine::RunSettings& settings,
+              lineengine::LineOutput& output) {
   switch (line.command) {
     case linecli::Command::Uniq:
       lineengine::RunUniq(line.inputs.empty() ? "-" : line.inputs[0], settings, output);
@@ -104,11 +159,26 @@ int main(int argc, char** argv) {
   try {
     std::optional<linecli::ProgressDisplay> display;
     if (ShowsProgress(line.progress)) display.emplace(progress);
-    auto output = line.output ? std::make_unique<lineengine::LineOutput>(*line.output)
-                              : std::make_unique<lineengine::LineOutput>();
-    Run(line, settings, *output);
+    lineengine::RunRequest request = linecli::RequestOf(line);
+    if (request.kind == lineengine::RunKind::SiftWords) request.keywords = KeywordsOf(line);
+    auto output = std::make_unique<lineengine::LineOutput>(line.output, request.lineEnd);
+    std::unique_ptr<lineengine::LineOutput> removed;
+    if (line.removed)
+      removed = std::make_unique<lineengine::LineOutput>(*line.removed, request.lineEnd);
+    const auto began = std::chrono::steady_clock::now();
+    lineengine::RunCounts counts;
+    if (request.Plain() && line.stats == linecli::Stats::None && PlainFiles(request.inputs)) {
+      RunPlain(line, settings, *output);
+    } else {
+      counts = lineengine::RunRequested(request, settings, *output, removed.get());
+    }
     stop.ThrowIfRaised();
     output->Commit();
+    if (removed) removed->Commit();
+    if (line.stats != linecli::Stats::None) {
+      const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
+      PrintStats(counts, seconds.count(), line.stats);
+    }
     return kDone;
   } catch (const lineengine::RunStopped& stopped) {
     linecli::SignalWatch::EndBy(stopped.Signal());

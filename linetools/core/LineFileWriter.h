@@ -47,6 +47,16 @@ class LineWriter {
     std::memcpy(buffer_.get() + used_, lineEnd_.data(), lineEnd_.size());
     used_ += lineEnd_.size();
   }
+  void WriteLine(std::string_view head, std::string_view line) {
+    if (used_ + head.size() + line.size() + lineEnd_.size() > kBufferSize) {
+      Flush();
+      sink_.Write(head.data(), head.size());
+      return WriteLine(line);
+    }
+    std::memcpy(buffer_.get() + used_, head.data(), head.size());
+    used_ += head.size();
+    WriteLine(line);
+  }
   // Hands what is gathered to the sink.
   void Flush();
 

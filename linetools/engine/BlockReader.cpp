@@ -4,21 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include "os/FileError.h"
 
 namespace lineengine {
 
 namespace {
 
-// How long a wait on a pipe lasts before the stop flag is looked at again.
-constexpr int kStopCheckMilliseconds = 100;
-
 // Where a block of whole lines may end within `text`, or 0 when no line there is complete yet.
 // A CR at the very end may be the first half of a CR LF, so it ends nothing until more is read.
-std::size_t WholeLinesEnd(const char* text, std::size_t size) {
+std::size_t WholeLinesEnd(const char* text, std::size_t size, bool nulSeparated) {
+  if (nulSeparated) {
+    const void* last = memrchr(text, '\0', size);
+    return last == nullptr ? 0
+                           : static_cast<std::size_t>(static_cast<const char*>(last) - text) + 1;
+  }
   std::size_t i = size;
   while (i > 0) {
     const char c = text[i - 1];
@@ -32,7 +31,12 @@ std::size_t WholeLinesEnd(const char* text, std::size_t size) {
 }  // namespace
 
 BlockReader::BlockReader(int fd, std::string name, std::size_t blockSize, const StopFlag* stop)
-    : fd_(fd), name_(std::move(name)), stop_(stop) {
+    : BlockReader(std::make_unique<DescriptorSource>(fd, std::move(name), stop), blockSize, false) {
+}
+
+BlockReader::BlockReader(std::unique_ptr<ByteSource> source, std::size_t blockSize,
+                         bool nulSeparated)
+    : source_(std::move(source)), nulSeparated_(nulSeparated) {
   Reserve(blockSize);
 }
 
@@ -59,10 +63,10 @@ std::string_view BlockReader::Next() {
       begin_ = end_;
       return std::string_view(data_, end_);
     }
-    const std::size_t whole = WholeLinesEnd(data_, end_);
+    const std::size_t whole = WholeLinesEnd(data_, end_, nulSeparated_);
     // A block is handed out once it is full, or when a pipe has nothing more for now, so that
     // lines written slowly are handled as they come.
-    if (whole > 0 && (end_ == capacity_ || !Readable())) {
+    if (whole > 0 && (end_ == capacity_ || !source_->Ready())) {
       begin_ = whole;
       return std::string_view(data_, whole);
     }
@@ -71,35 +75,20 @@ std::string_view BlockReader::Next() {
   }
 }
 
-bool BlockReader::Readable() const {
-  pollfd wait{fd_, POLLIN, 0};
-  return poll(&wait, 1, 0) != 0;
-}
-
 bool BlockReader::Fill() {
-  for (;;) {
-    if (stop_) stop_->ThrowIfRaised();
-    pollfd wait{fd_, POLLIN, 0};
-    const int ready = poll(&wait, 1, kStopCheckMilliseconds);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-    const ssize_t got = read(fd_, data_ + end_, capacity_ - end_);
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      throw os::FileError::CannotRead(name_, errno);
-    }
-    if (got == 0) {
-      over_ = true;
-      return false;
-    }
-    const void* nul = std::memchr(data_ + end_, '\0', static_cast<std::size_t>(got));
-    if (nul != nullptr) {
-      end_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_);
-      over_ = true;
-      return false;
-    }
-    end_ += static_cast<std::size_t>(got);
-    return true;
+  const std::size_t got = source_->Read(data_ + end_, capacity_ - end_);
+  if (got == 0) {
+    over_ = true;
+    return false;
   }
+  const void* nul = nulSeparated_ ? nullptr : std::memchr(data_ + end_, '\0', got);
+  if (nul != nullptr) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_);
+    over_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
 }
 
 }  // namespace lineengine

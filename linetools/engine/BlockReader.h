@@ -1,6 +1,7 @@
 // Reads a file in blocks of whole lines, for runs over inputs larger than memory: each block
 // ends just after a line break (CR LF kept together) or at the end of the text, which is the
-// end of the file or its first NUL byte. A line longer than a block grows the block.
+// end of the file or its first NUL byte. With NUL-separated lines, a block ends just after a
+// NUL instead and the text at the end of the file. A line longer than a block grows the block.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "linetools/core/LineList.h"
+#include "linetools/engine/ByteSource.h"
 #include "linetools/engine/StopFlag.h"
 
 namespace lineengine {
@@ -19,6 +21,7 @@ class BlockReader {
   // `fd` stays the caller's; `name` names it in messages. A reader waiting on a pipe or a
   // terminal checks `stop` while it waits.
   BlockReader(int fd, std::string name, std::size_t blockSize, const StopFlag* stop = nullptr);
+  BlockReader(std::unique_ptr<ByteSource> source, std::size_t blockSize, bool nulSeparated);
 
   // The next block, valid until the next call; empty once the text is over. Throws FileError
   // "Cannot read file <name>: <cause>", or RunStopped.
@@ -29,12 +32,8 @@ class BlockReader {
   bool Fill();
   // Room for `capacity` bytes, the bytes held kept.
   void Reserve(std::size_t capacity);
-  // True when a read would not wait (a regular file always).
-  bool Readable() const;
-
-  int fd_;
-  std::string name_;
-  const StopFlag* stop_;
+  std::unique_ptr<ByteSource> source_;
+  bool nulSeparated_ = false;
   // The line splitter reads whole aligned 16-byte groups, so a block starts on such a boundary
   // and has slack after it: `data_` points into `storage_` accordingly.
   std::unique_ptr<char[]> storage_;
@@ -55,6 +54,20 @@ std::size_t ForEachLineIn(std::string_view block, Visit&& visit) {
        ++line) {
     visit(*line);
     ++count;
+  }
+  return count;
+}
+
+// The same for NUL-separated lines: each ends at a NUL; bytes after the last NUL are a line.
+template <typename Visit>
+std::size_t ForEachNulLineIn(std::string_view block, Visit&& visit) {
+  std::size_t count = 0;
+  while (!block.empty()) {
+    const std::size_t end = block.find('\0');
+    visit(block.substr(0, end));
+    ++count;
+    if (end == std::string_view::npos) break;
+    block.remove_prefix(end + 1);
   }
   return count;
 }

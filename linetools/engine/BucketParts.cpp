@@ -49,6 +49,16 @@ void PartFiles::AddTo(int part, std::string_view key) {
   ++target.lines;
 }
 
+void PartFiles::AddRecord(int part, std::string_view head, std::string_view body) {
+  Part& target = parts_[static_cast<std::size_t>(part)];
+  const std::size_t size = head.size() + body.size();
+  if (target.buffer.size() + size > bufferSize_) Flush(target);
+  target.buffer.insert(target.buffer.end(), head.begin(), head.end());
+  target.buffer.insert(target.buffer.end(), body.begin(), body.end());
+  target.bytes += size;
+  ++target.lines;
+}
+
 void PartFiles::Flush(Part& part) {
   const int error = os::WriteAll(part.fd, part.buffer.data(), part.buffer.size());
   if (error != 0) throw os::FileError::CannotWrite(part.path, error);

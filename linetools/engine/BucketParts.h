@@ -40,6 +40,8 @@ class PartFiles {
   void Add(std::string_view key) { AddTo(PartOfKey(key, Count()), key); }
   // Parts may be added to from several threads, each part from one.
   void AddTo(int part, std::string_view key);
+  // Bytes of a record of any form, `head` then `body`, with no line break after them.
+  void AddRecord(int part, std::string_view head, std::string_view body);
   // Writes what is buffered and closes the files; throws FileError naming the file and cause.
   void Finish();
 

@@ -7,15 +7,24 @@
 
 namespace lineengine {
 
-LineOutput::LineOutput() : lines_(standardOutput_) {}
-
-LineOutput::LineOutput(const std::string& path)
-    : file_(std::make_unique<os::ReplacingFile>(path)),
-      fileSink_(std::in_place, *file_),
-      lines_(*fileSink_) {}
+LineOutput::LineOutput(const std::optional<std::string>& path, std::string_view lineEnd) {
+  if (!path) {
+    lines_.emplace(standardOutput_, lineEnd);
+    return;
+  }
+  file_ = std::make_unique<os::ReplacingFile>(*path);
+  fileSink_.emplace(*file_);
+  compressor_ = CompressorFor(*path, *fileSink_);
+  if (compressor_) {
+    lines_.emplace(*compressor_, lineEnd);
+  } else {
+    lines_.emplace(*fileSink_, lineEnd);
+  }
+}
 
 void LineOutput::Commit() {
-  lines_.Flush();
+  lines_->Flush();
+  if (compressor_) compressor_->Finish();
   if (file_) file_->Commit();
 }
 

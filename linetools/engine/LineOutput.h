@@ -1,6 +1,6 @@
-// Where a command-line run writes its lines, each followed by CR LF as the windows save them: a
-// file, replaced as os/ReplacingFile.h states, or standard output. Shared by a run's workers one
-// after another.
+// Where a command-line run writes its lines, each followed by CR LF as the windows save them or
+// by the ending asked for: a file, replaced as os/ReplacingFile.h states and compressed when its
+// name ends in .gz or .zst, or standard output. Shared by a run's workers one after another.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "linetools/core/LineFileWriter.h"
+#include "linetools/engine/Compressor.h"
 #include "os/ReplacingFile.h"
 
 namespace lineengine {
@@ -16,13 +17,17 @@ namespace lineengine {
 class LineOutput {
  public:
   // Writes to standard output.
-  LineOutput();
-  // Replaces the file at `path` on Commit; throws FileError "Cannot create file <path>".
-  explicit LineOutput(const std::string& path);
+  LineOutput() : LineOutput(std::nullopt) {}
+  // Replaces the file at `path` on Commit, or writes to standard output when there is none;
+  // throws FileError "Cannot create file <path>".
+  explicit LineOutput(const std::optional<std::string>& path,
+                      std::string_view lineEnd = linecore::LineWriter::kCrLf);
   LineOutput(const LineOutput&) = delete;
   LineOutput& operator=(const LineOutput&) = delete;
 
-  void WriteLine(std::string_view line) { lines_.WriteLine(line); }
+  void WriteLine(std::string_view line) { lines_->WriteLine(line); }
+  // A line made of two pieces, such as a count and the line it counts.
+  void WriteLine(std::string_view head, std::string_view line) { lines_->WriteLine(head, line); }
   // Throws FileError naming the output and the cause; without a Commit that succeeds, a file
   // target stays as it was.
   void Commit();
@@ -36,7 +41,8 @@ class LineOutput {
   std::unique_ptr<os::ReplacingFile> file_;  // null for standard output
   std::optional<linecore::ReplacingFileSink> fileSink_;
   StandardOutput standardOutput_;
-  linecore::LineWriter lines_;
+  std::unique_ptr<Compressor> compressor_;
+  std::optional<linecore::LineWriter> lines_;
 };
 
 }  // namespace lineengine

@@ -26,21 +26,31 @@ std::vector<std::string> Arguments(const std::uint8_t* data, std::size_t size) {
 void CheckCall(const linecli::CommandLine& line) {
   using linecli::Command;
   const std::size_t inputs = line.inputs.size();
-  const bool keywords = !line.keywords.empty() || line.keywordsFile.has_value();
+  const bool keywords = !line.keywords.empty() || !line.keywordsFiles.empty();
+  const bool tallies = line.command == Command::Uniq || line.deduplicate;
   switch (line.command) {
     case Command::Uniq:
-      FUZZ_CHECK(inputs <= 1 && !keywords && !line.deduplicate);
+      FUZZ_CHECK(!keywords && !line.deduplicate && !line.common);
       break;
     case Command::SiftFile:
-      FUZZ_CHECK(inputs == 2 && !keywords && !(line.inputs[0] == "-" && line.inputs[1] == "-"));
+      FUZZ_CHECK(inputs >= 2 && !keywords && !line.ignoreCase && !line.trim);
       break;
     case Command::SiftWords:
-      FUZZ_CHECK(inputs == 1 && line.keywords.empty() == line.keywordsFile.has_value());
+      FUZZ_CHECK(inputs == 1 && line.keywords.empty() != line.keywordsFiles.empty() &&
+                 !line.common && !line.ignoreCase && !line.trim);
       break;
     case Command::Help:
     case Command::Version:
-      break;
+      return;
   }
+  std::size_t standardInputs = 0;
+  for (const std::string& input : line.inputs) standardInputs += input == "-";
+  for (const std::string& file : line.keywordsFiles) standardInputs += file == "-";
+  if (line.command == Command::Uniq && inputs == 0) ++standardInputs;
+  FUZZ_CHECK(standardInputs <= 1);
+  FUZZ_CHECK(tallies || (!line.order && !line.count && !line.repeated && !line.once));
+  FUZZ_CHECK(!(line.repeated && line.once));
+  FUZZ_CHECK(!(line.nulSeparated && line.lineEnd));
   FUZZ_CHECK(!line.memoryLimit || *line.memoryLimit > 0);
   FUZZ_CHECK(!line.threads || (*line.threads >= 1 && *line.threads <= 1024));
 }

@@ -53,7 +53,25 @@ TEST(CommandLine, ValidCalls) {
   EXPECT_EQ(line.inputs, std::vector<std::string>{"-k.txt"});
   EXPECT_EQ(line.keywords, (std::vector<std::string>{"@163", "-x", "a b"}));
 
-  EXPECT_EQ(ParseCommandLine(Words("sift-words f --keywords-file k.txt")).keywordsFile, "k.txt");
+  EXPECT_EQ(
+      ParseCommandLine(Words("sift-words f --keywords-file k --keywords-file l")).keywordsFiles,
+      (std::vector<std::string>{"k", "l"}));
+
+  line = ParseCommandLine(Words("uniq a b - -c -i --trim --order sorted --once --eol lf --stats"));
+  EXPECT_EQ(line.inputs, (std::vector<std::string>{"a", "b", "-"}));
+  EXPECT_TRUE(line.count && line.ignoreCase && line.trim && line.once && !line.repeated);
+  EXPECT_EQ(line.order, lineengine::Order::Sorted);
+  EXPECT_EQ(line.lineEnd, "\n");
+  EXPECT_EQ(line.stats, linecli::Stats::Text);
+  const lineengine::RunRequest request = linecli::RequestOf(line);
+  EXPECT_EQ(request.occurrences, lineengine::Occurrences::Once);
+  EXPECT_FALSE(request.Plain());
+
+  line = ParseCommandLine(Words("sift-file a b c --common --uniq --repeated -z --stats=json"));
+  EXPECT_TRUE(line.common && line.deduplicate && line.repeated && line.nulSeparated);
+  EXPECT_EQ(line.stats, linecli::Stats::Json);
+  EXPECT_EQ(linecli::RequestOf(line).lineEnd, std::string(1, '\0'));
+  EXPECT_TRUE(linecli::RequestOf(ParseCommandLine(Words("sift-file a b --uniq"))).Plain());
   EXPECT_EQ(ParseCommandLine(Words("uniq --help")).command, Command::Help);
   EXPECT_EQ(ParseCommandLine(Words("-V")).command, Command::Version);
 }
@@ -62,7 +80,6 @@ TEST(CommandLine, RefusedCalls) {
   const char* const calls[] = {
       "",
       "sort in.txt",
-      "uniq a b",
       "uniq --frobnicate",
       "uniq -o",
       "uniq --uniq",
@@ -75,7 +92,20 @@ TEST(CommandLine, RefusedCalls) {
       "uniq -j two",
       "uniq --no-progress=yes",
       "sift-file a",
-      "sift-file a b c",
+      "sift-words a -k x --order input",
+      "sift-file a b --count",
+      "uniq --repeated --once",
+      "uniq -z --eol lf",
+      "uniq --eol cr",
+      "uniq --order random",
+      "uniq --stats=yaml",
+      "uniq --common",
+      "sift-words a -k x --common",
+      "sift-file a b -i",
+      "sift-words a -k x --trim",
+      "uniq -o x --removed x",
+      "uniq a - -",
+      "uniq --order",
       "sift-file - -",
       "sift-words a",
       "sift-words a -k x --keywords-file k",

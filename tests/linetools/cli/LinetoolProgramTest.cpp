@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,10 +95,42 @@ TEST_F(LinetoolProgram, HelpVersionAndWrongUsage) {
   EXPECT_EQ(outcome.ExitCode(), 0);
   EXPECT_TRUE(outcome.out.starts_with("Usage: linetool uniq")) << outcome.out;
 
-  outcome = Run({"sort", "x"});
-  EXPECT_EQ(outcome.ExitCode(), 2);
-  EXPECT_EQ(outcome.err, "linetool: unknown command 'sort'\nTry 'linetool --help' for more.\n");
-  EXPECT_EQ(outcome.out, "");
+  const std::pair<std::vector<std::string>, std::string> wrong[] = {
+      {{"sort", "x"}, "unknown command 'sort'"},
+      {{"sift-words", "a", "-k", "x", "--order", "input"},
+       "--order, --count, --repeated and --once want --uniq with sift-file and sift-words"},
+      {{"uniq", "--repeated", "--once"}, "--repeated and --once exclude each other"},
+      {{"uniq", "-z", "--eol", "lf"},
+       "-z ends every line with a NUL byte; --eol cannot be given with it"},
+      {{"uniq", "--order", "random"}, "--order wants bucket, input or sorted, not 'random'"},
+      {{"uniq", "--eol", "cr"}, "--eol wants crlf or lf, not 'cr'"},
+      {{"uniq", "--stats=yaml"}, "--stats takes nothing or =json, not 'yaml'"},
+      {{"uniq", "--common"}, "--common belongs to sift-file"},
+      {{"sift-file", "a"}, "sift-file takes FILE1 and at least one FILE2"},
+      {{"uniq", "-o", "x", "--removed", "x"}, "--removed and --output name the same file"},
+      {{"uniq", "a", "-", "-"}, "standard input can be only one of the inputs"},
+  };
+  for (const auto& [arguments, message] : wrong) {
+    outcome = Run(Launch{arguments});
+    EXPECT_EQ(outcome.ExitCode(), 2) << message;
+    EXPECT_EQ(outcome.err, "linetool: " + message + "\nTry 'linetool --help' for more.\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+TEST_F(LinetoolProgram, StatisticsAtTheEnd) {
+  WriteFile(folder_.Path("in.txt"), "a\nb\na\n\n");
+  Outcome outcome = Run({"uniq", "--order", "input", "--stats=json", folder_.Path("in.txt")});
+  EXPECT_EQ(outcome.ExitCode(), 0);
+  EXPECT_EQ(outcome.out, "a\r\nb\r\n");
+  const std::regex json(
+      R"(\{"lines_read":4,"lines_written":2,"lines_removed":2,"distinct_lines":2,)"
+      R"("input_bytes":7,"seconds":[0-9]+\.[0-9]{3},"lines_per_second":[0-9]+\}\n)");
+  EXPECT_TRUE(std::regex_match(outcome.err, json)) << outcome.err;
+
+  outcome = Run({"uniq", "--stats", folder_.Path("in.txt")});
+  EXPECT_EQ(outcome.ExitCode(), 0);
+  EXPECT_TRUE(outcome.err.starts_with("lines read       4\nlines written    2\n")) << outcome.err;
 }
 
 TEST_F(LinetoolProgram, ReadsStandardInputAndWritesStandardOutput) {
@@ -162,6 +196,12 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
       {"file-size limit after parts",
        {{"uniq", in, "-o", out, "--memory", "1M", "--tmp", scratch.Path("")}, -1, 5},
        "Cannot write file " + out + ": File too large"},
+      {"cut-off gzip input",
+       {{"uniq", folder_.Path("in.gz"), "-o", out}},
+       "Cannot read file " + folder_.Path("in.gz") + ": the gzip data is cut off"},
+      {"removed lines in a missing folder",
+       {{"uniq", in, "-o", out, "--removed", folder_.Path("no/removed.txt")}},
+       "Cannot create file " + folder_.Path("no/removed.txt")},
       {"temporary folder missing",
        {{"uniq", in, "-o", out, "--memory", "1M", "--tmp", folder_.Path("no")}},
        "Cannot create temporary folder in " + folder_.Path("no") + ": No such file or directory"},
@@ -169,11 +209,13 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
   for (const Case& failing : cases) {
     SCOPED_TRACE(failing.name);
     WriteFile(out, "old");
+    // A gzip header and nothing after it.
+    WriteFile(folder_.Path("in.gz"), std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10));
     const Outcome outcome = Run(failing.launch);
     EXPECT_EQ(outcome.ExitCode(), 1);
     EXPECT_EQ(outcome.err, "linetool: " + failing.message + "\n");
     EXPECT_EQ(ReadFile(out), "old");
-    EXPECT_EQ(folder_.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
+    EXPECT_EQ(folder_.Names(), (std::set<std::string>{"in.gz", "in.txt", "out.txt"}));
     EXPECT_TRUE(scratch.Names().empty());
   }
 }

@@ -1,0 +1,536 @@
+#include "linetools/engine/RequestRuns.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <queue>
+
+#include "linetools/core/KeywordSet.h"
+#include "linetools/engine/BlockReader.h"
+#include "linetools/engine/BucketParts.h"
+#include "linetools/engine/ByteSource.h"
+#include "linetools/engine/DistinctKeys.h"
+#include "linetools/engine/InputFile.h"
+#include "linetools/engine/KeyTally.h"
+#include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/WorkerGroup.h"
+#include "os/FileError.h"
+#include "os/PageMemory.h"
+
+namespace lineengine {
+
+namespace {
+
+constexpr std::uint64_t kCheckEvery = std::uint64_t{1} << 16;
+// Below this many bytes a second worker costs more than it saves.
+constexpr std::uint64_t kBytesForWorkers = std::uint64_t{1} << 20;
+constexpr std::size_t kRunReadBuffer = std::size_t{1} << 20;
+
+// The fixed-size front of a record in a part or run file: two numbers and the body's size.
+struct RecordHead {
+  std::uint64_t a;
+  std::uint64_t b;
+  std::uint32_t size;
+};
+constexpr std::size_t kHeadBytes = 20;
+
+std::string_view EncodeHead(const RecordHead& head, char (&bytes)[kHeadBytes]) {
+  std::memcpy(bytes, &head.a, 8);
+  std::memcpy(bytes + 8, &head.b, 8);
+  std::memcpy(bytes + 16, &head.size, 4);
+  return {bytes, kHeadBytes};
+}
+
+RecordHead DecodeHead(const char* bytes) {
+  RecordHead head;
+  std::memcpy(&head.a, bytes, 8);
+  std::memcpy(&head.b, bytes + 8, 8);
+  std::memcpy(&head.size, bytes + 16, 4);
+  return head;
+}
+
+// Calls visit(head, body) for each record of `bytes`.
+template <typename Visit>
+void ForEachRecord(std::string_view bytes, Visit&& visit) {
+  while (bytes.size() >= kHeadBytes) {
+    const RecordHead head = DecodeHead(bytes.data());
+    visit(head, bytes.substr(kHeadBytes, head.size));
+    bytes.remove_prefix(kHeadBytes + head.size);
+  }
+}
+
+// Kinds of records in a part file: a key of the sifting files, or a line of the kept stream.
+constexpr std::uint64_t kSiftRecord = 0;
+constexpr std::uint64_t kLineRecord = 1;
+
+std::string ReadWhole(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw os::FileError::CannotOpen(path);
+  struct stat info;
+  std::string bytes;
+  if (fstat(fd, &info) == 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      close(fd);
+      throw os::FileError::CannotRead(path, error);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return bytes;
+}
+
+// A regular file mapped whole, read-only.
+class Mapping {
+ public:
+  Mapping(int fd, std::size_t size, const std::string& name) : size_(size) {
+    if (size_ == 0) return;
+    void* data = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data == MAP_FAILED) throw os::FileError::CannotRead(name, errno);
+    data_ = static_cast<char*>(data);
+    madvise(data_, size_, MADV_SEQUENTIAL);
+  }
+  ~Mapping() {
+    if (data_) munmap(data_, size_);
+  }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  std::string_view Text() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_;
+};
+
+// A source of results or removed lines, one after another in a range's order.
+class ResultCursor {
+ public:
+  virtual ~ResultCursor() = default;
+  virtual bool Next(TallyResult& result) = 0;
+};
+
+class ListCursor : public ResultCursor {
+ public:
+  explicit ListCursor(const std::vector<TallyResult>& list) : list_(list) {}
+  bool Next(TallyResult& result) override {
+    if (at_ == list_.size()) return false;
+    result = list_[at_++];
+    return true;
+  }
+
+ private:
+  const std::vector<TallyResult>& list_;
+  std::size_t at_ = 0;
+};
+
+// Records of a run file: first, count, then the line.
+class FileCursor : public ResultCursor {
+ public:
+  explicit FileCursor(const std::string& path) : path_(path), buffer_(kRunReadBuffer) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw os::FileError::CannotOpen(path);
+  }
+  ~FileCursor() override { close(fd_); }
+  bool Next(TallyResult& result) override {
+    if (!Hold(kHeadBytes)) return false;
+    const RecordHead head = DecodeHead(buffer_.data() + begin_);
+    if (!Hold(kHeadBytes + head.size)) throw os::FileError::CannotRead(path_, EIO);
+    result = {head.a, head.b, {buffer_.data() + begin_ + kHeadBytes, head.size}, {}};
+    begin_ += kHeadBytes + head.size;
+    return true;
+  }
+
+ private:
+  // Makes `size` bytes from begin_ readable; false at the end of the file.
+  bool Hold(std::size_t size) {
+    if (end_ - begin_ >= size) return true;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    if (buffer_.size() < size) buffer_.resize(size);
+    while (end_ < size) {
+      const ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw os::FileError::CannotRead(path_, errno);
+      if (n == 0) return false;
+      end_ += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  std::string path_;
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+using ResultOrder = std::function<bool(const TallyResult&, const TallyResult&)>;
+
+// Calls visit(result) for the results of all cursors, merged by `before`; each cursor's own
+// results already come in that order.
+template <typename Visit>
+void Merge(std::vector<std::unique_ptr<ResultCursor>>& cursors, const ResultOrder& before,
+           Visit&& visit) {
+  std::vector<TallyResult> heads(cursors.size());
+  const auto later = [&](std::size_t a, std::size_t b) { return before(heads[b], heads[a]); };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> queue(later);
+  for (std::size_t i = 0; i < cursors.size(); ++i)
+    if (cursors[i]->Next(heads[i])) queue.push(i);
+  while (!queue.empty()) {
+    const std::size_t i = queue.top();
+    queue.pop();
+    visit(heads[i]);
+    if (cursors[i]->Next(heads[i])) queue.push(i);
+  }
+}
+
+bool ByFirst(const TallyResult& a, const TallyResult& b) {
+  return a.first < b.first;
+}
+bool ByShown(const TallyResult& a, const TallyResult& b) {
+  return a.shown < b.shown;
+}
+
+class RequestedRun {
+ public:
+  RequestedRun(const RunRequest& request, const RunSettings& settings, LineOutput& output,
+               LineOutput* removed)
+      : request_(request),
+        settings_(settings),
+        output_(output),
+        removed_(removed),
+        routeShaper_(request) {
+    if (request.kind == RunKind::SiftWords) keywords_.emplace(request.keywords);
+  }
+
+  RunCounts Run() {
+    ReadInputs();
+    if (parts_) {
+      RunParts();
+    } else {
+      RunInMemory();
+    }
+    return counts_;
+  }
+
+ private:
+  // Bucket order of a de-duplication comes out range by range; every other result is merged.
+  bool MergesResults() const { return !request_.deduplicate || request_.order != Order::Bucket; }
+  ResultOrder ResultsBefore() const {
+    return request_.deduplicate && request_.order == Order::Sorted ? ResultOrder(ByShown)
+                                                                   : ResultOrder(ByFirst);
+  }
+  bool Dropped(const ShapedLine& line) const {
+    return line.shown.empty() || (keywords_ && keywords_->OccursIn(line.shown));
+  }
+  static int Owner(const ShapedLine& line, int parts) {
+    return line.shown.empty() ? 0 : PartOfKey(line.key, parts);
+  }
+  template <typename Visit>
+  void ForEachLine(std::string_view block, Visit&& visit) const {
+    if (request_.nulSeparated) {
+      ForEachNulLineIn(block, visit);
+    } else {
+      ForEachLineIn(block, visit);
+    }
+  }
+
+  void Emit(const TallyResult& result) {
+    ++counts_.linesWritten;
+    if (!request_.count) return output_.WriteLine(result.shown);
+    char head[24];
+    char* end = std::to_chars(head, head + 20, result.count).ptr;
+    *end++ = '\t';
+    output_.WriteLine(std::string_view(head, static_cast<std::size_t>(end - head)), result.shown);
+  }
+
+  // --- Reading: sifting files first, then the kept stream ---
+
+  void ReadInputs() {
+    const bool sift = request_.kind == RunKind::SiftFile;
+    std::vector<std::pair<std::string, bool>> inputs;  // path, sifting
+    if (sift) {
+      for (std::size_t i = 1; i < request_.inputs.size(); ++i)
+        inputs.emplace_back(request_.inputs[i], true);
+      inputs.emplace_back(request_.inputs[0], false);
+    } else {
+      for (const std::string& path : request_.inputs) inputs.emplace_back(path, false);
+    }
+    // Sizes are looked up without opening, as opening a named pipe twice could lose its writer.
+    std::uint64_t known = 0;
+    for (const auto& [path, sifting] : inputs) {
+      struct stat info;
+      if (!InputFile::IsStandardInput(path) && stat(path.c_str(), &info) == 0 &&
+          S_ISREG(info.st_mode))
+        known += static_cast<std::uint64_t>(info.st_size);
+    }
+    settings_.BeginPhase("reading", known);
+    if (settings_.forcedParts > 0 || !Fits(known)) StartParts(known);
+    for (const auto& [path, sifting] : inputs) ReadInput(path, sifting);
+    if (parts_) parts_->Finish();
+  }
+
+  bool Fits(std::uint64_t bytes) const { return MemoryNeededFor(bytes) <= settings_.memoryLimit; }
+
+  void ReadInput(const std::string& path, bool sifting) {
+    const InputFile file(path);
+    if (!InputFile::IsStandardInput(path) && file.Regular() && !parts_ &&
+        Fits(held_ + file.Size())) {
+      unsigned char head[8] = {};
+      const ssize_t got = pread(file.Descriptor(), head, sizeof head, 0);
+      if (CompressionOf(head, got > 0 ? static_cast<std::size_t>(got) : 0) == Compression::None) {
+        maps_.push_back(std::make_unique<Mapping>(file.Descriptor(), file.Size(), file.Name()));
+        std::string_view text = maps_.back()->Text();
+        if (!request_.nulSeparated) text = text.substr(0, text.find('\0'));
+        counts_.inputBytes += text.size();
+        held_ += text.size();
+        blocks_[sifting ? 0 : 1].push_back(text);
+        settings_.Advance(text.size(), 0);
+        return;
+      }
+    }
+    BlockReader reader(OpenText(file.Descriptor(), file.Name(), settings_.stop), file.BlockSize(),
+                       request_.nulSeparated);
+    for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+      counts_.inputBytes += block.size();
+      settings_.Advance(block.size(), 0);
+      settings_.CheckStop();
+      if (parts_) {
+        Route(block, sifting);
+        continue;
+      }
+      os::PageMemory copy(block.size());
+      std::memcpy(copy.Data(), block.data(), block.size());
+      blocks_[sifting ? 0 : 1].emplace_back(copy.Data(), block.size());
+      copies_.push_back(std::move(copy));
+      held_ += block.size();
+      if (!Fits(held_)) StartParts(held_ * 2);
+    }
+  }
+
+  // From here on every line goes to the part file of its range; what is held goes first.
+  void StartParts(std::uint64_t expectedBytes) {
+    folder_.emplace(settings_.temporaryFolder);
+    partCount_ = PartsFor(expectedBytes, settings_);
+    parts_ = std::make_unique<PartFiles>(*folder_, "lines", partCount_);
+    for (int sifting = 0; sifting < 2; ++sifting)
+      for (const std::string_view block : blocks_[sifting]) Route(block, sifting == 0);
+    blocks_[0].clear();
+    blocks_[1].clear();
+    copies_.clear();
+    maps_.clear();
+    held_ = 0;
+  }
+
+  void Route(std::string_view block, bool sifting) {
+    char head[kHeadBytes];
+    ForEachLine(block, [&](std::string_view line) {
+      ++counts_.linesRead;
+      const ShapedLine shaped = routeShaper_.Shape(line);
+      const auto size = static_cast<std::uint32_t>(line.size());
+      if (sifting) {
+        if (!shaped.shown.empty())
+          parts_->AddRecord(PartOfKey(shaped.key, partCount_),
+                            EncodeHead({kSiftRecord, 0, size}, head), line);
+      } else {
+        parts_->AddRecord(Owner(shaped, partCount_),
+                          EncodeHead({kLineRecord, nextIndex_++, size}, head), line);
+      }
+    });
+  }
+
+  // --- In memory: each worker reads every line and keeps those of its bucket range ---
+
+  void RunInMemory() {
+    const int workers = held_ < kBytesForWorkers ? 1 : std::max(1, settings_.threads);
+    std::vector<std::vector<TallyResult>> results(static_cast<std::size_t>(workers));
+    std::vector<std::vector<TallyResult>> removed(static_cast<std::size_t>(workers));
+    std::vector<std::uint64_t> distinct(static_cast<std::size_t>(workers));
+    std::vector<std::unique_ptr<KeyTally>> tallies(static_cast<std::size_t>(workers));
+    settings_.BeginPhase("de-duplicating", held_);
+    WorkerGroup group;
+    group.Run(workers, [&](int worker) {
+      auto& tally = tallies[static_cast<std::size_t>(worker)];
+      tally = std::make_unique<KeyTally>(request_);
+      LineShaper shaper(request_);
+      std::uint64_t seen = 0;
+      const auto check = [&] {
+        if ((++seen & (kCheckEvery - 1)) != 0) return;
+        settings_.CheckStop();
+        group.ThrowIfGivenUp();
+      };
+      for (const std::string_view block : blocks_[0]) {
+        ForEachLine(block, [&](std::string_view line) {
+          check();
+          const ShapedLine shaped = shaper.Shape(line);
+          if (!shaped.shown.empty() && PartOfKey(shaped.key, workers) == worker)
+            tally->AddSiftKey(shaped.key);
+        });
+      }
+      std::uint64_t index = 0;
+      for (const std::string_view block : blocks_[1]) {
+        ForEachLine(block, [&](std::string_view line) {
+          check();
+          const ShapedLine shaped = shaper.Shape(line);
+          if (Owner(shaped, workers) == worker && !Dropped(shaped))
+            tally->AddLine(index, shaped, shaper.Stable());
+          ++index;
+        });
+        if (worker == 0) settings_.Advance(block.size(), 0);
+      }
+      tally->Finish();
+      if (worker == 0) counts_.linesRead = seen;
+      distinct[static_cast<std::size_t>(worker)] = tally->Distinct();
+      if (removed_) {
+        index = 0;
+        auto& dropped = removed[static_cast<std::size_t>(worker)];
+        for (const std::string_view block : blocks_[1]) {
+          ForEachLine(block, [&](std::string_view line) {
+            const ShapedLine shaped = shaper.Shape(line);
+            if (Owner(shaped, workers) == worker &&
+                (Dropped(shaped) || !tally->Written(index, shaped.key)))
+              dropped.push_back({index, 0, line, {}});
+            ++index;
+          });
+        }
+      }
+      if (!MergesResults()) {
+        group.WaitForTurn(worker);
+        for (const TallyResult& result : tally->Results()) Emit(result);
+        group.FinishTurn();
+      }
+    });
+    for (const std::uint64_t d : distinct) counts_.distinct += d;
+    if (MergesResults()) {
+      std::vector<std::unique_ptr<ResultCursor>> cursors;
+      for (const auto& tally : tallies)
+        cursors.push_back(std::make_unique<ListCursor>(tally->Results()));
+      Merge(cursors, ResultsBefore(), [&](const TallyResult& result) { Emit(result); });
+    }
+    if (removed_) {
+      std::vector<std::unique_ptr<ResultCursor>> cursors;
+      for (const auto& list : removed) cursors.push_back(std::make_unique<ListCursor>(list));
+      Merge(cursors, ByFirst, [&](const TallyResult& line) { removed_->WriteLine(line.shown); });
+    }
+    counts_.linesRemoved = CountKeptStream() - counts_.linesWritten;
+  }
+
+  std::uint64_t CountKeptStream() const {
+    if (parts_) return nextIndex_;
+    std::uint64_t lines = 0;
+    for (const std::string_view block : blocks_[1])
+      ForEachLine(block, [&](std::string_view) { ++lines; });
+    return lines;
+  }
+
+  // --- In parts: each range on its own, results through run files when they are merged ---
+
+  void RunParts() {
+    std::optional<PartFiles> runs;
+    std::optional<PartFiles> dropped;
+    if (MergesResults()) runs.emplace(*folder_, "results", partCount_);
+    if (removed_) dropped.emplace(*folder_, "removed", partCount_);
+    std::atomic<std::uint64_t> distinct{0};
+    settings_.BeginPhase("de-duplicating", parts_->TotalLines());
+    ForEachPartOnWorkers(
+        partCount_, MemoryNeededFor(parts_->LargestBytes()), settings_,
+        [&](int part, THashTableBig&, WorkerGroup& group) {
+          const std::string bytes = ReadWhole(parts_->Path(part));
+          parts_->Remove(part);
+          KeyTally tally(request_);
+          LineShaper shaper(request_);
+          std::uint64_t seen = 0;
+          ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
+            if ((++seen & (kCheckEvery - 1)) == 0) {
+              settings_.CheckStop();
+              group.ThrowIfGivenUp();
+              settings_.Advance(kCheckEvery, kCheckEvery);
+            }
+            const ShapedLine shaped = shaper.Shape(line);
+            if (head.a == kSiftRecord) {
+              tally.AddSiftKey(shaped.key);
+            } else if (!Dropped(shaped)) {
+              tally.AddLine(head.b, shaped, shaper.Stable());
+            }
+          });
+          tally.Finish();
+          distinct += tally.Distinct();
+          char record[kHeadBytes];
+          if (runs) {
+            for (const TallyResult& result : tally.Results()) {
+              runs->AddRecord(part,
+                              EncodeHead({result.first, result.count,
+                                          static_cast<std::uint32_t>(result.shown.size())},
+                                         record),
+                              result.shown);
+            }
+          } else {
+            group.WaitForTurn(part);
+            for (const TallyResult& result : tally.Results()) Emit(result);
+            group.FinishTurn();
+          }
+          if (dropped) {
+            ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
+              if (head.a != kLineRecord) return;
+              const ShapedLine shaped = shaper.Shape(line);
+              if (Dropped(shaped) || !tally.Written(head.b, shaped.key))
+                dropped->AddRecord(part, EncodeHead({head.b, 0, head.size}, record), line);
+            });
+          }
+        });
+    counts_.distinct = distinct;
+    if (runs) MergeRuns(*runs, ResultsBefore(), [&](const TallyResult& r) { Emit(r); });
+    if (dropped)
+      MergeRuns(*dropped, ByFirst, [&](const TallyResult& r) { removed_->WriteLine(r.shown); });
+    counts_.linesRemoved = nextIndex_ - counts_.linesWritten;
+  }
+
+  template <typename Visit>
+  void MergeRuns(PartFiles& runs, const ResultOrder& before, Visit&& visit) {
+    runs.Finish();
+    std::vector<std::unique_ptr<ResultCursor>> cursors;
+    for (int part = 0; part < runs.Count(); ++part)
+      cursors.push_back(std::make_unique<FileCursor>(runs.Path(part)));
+    Merge(cursors, before, visit);
+  }
+
+  const RunRequest& request_;
+  const RunSettings& settings_;
+  LineOutput& output_;
+  LineOutput* removed_;
+  std::optional<linecore::KeywordSet> keywords_;
+  LineShaper routeShaper_;
+  RunCounts counts_;
+  // In memory: the blocks of the sifting files [0] and of the kept stream [1].
+  std::vector<std::string_view> blocks_[2];
+  std::vector<os::PageMemory> copies_;
+  std::vector<std::unique_ptr<Mapping>> maps_;
+  std::uint64_t held_ = 0;
+  // In parts.
+  std::optional<TemporaryFolder> folder_;
+  std::unique_ptr<PartFiles> parts_;
+  int partCount_ = 0;
+  std::uint64_t nextIndex_ = 0;
+};
+
+}  // namespace
+
+RunCounts RunRequested(const RunRequest& request, const RunSettings& settings, LineOutput& output,
+                       LineOutput* removed) {
+  return RequestedRun(request, settings, output, removed).Run();
+}
+
+}  // namespace lineengine
