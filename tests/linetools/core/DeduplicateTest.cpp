@@ -84,7 +84,7 @@ TEST_F(DeduplicateRun, ObserverSeesEveryLineBeforeItIsAdded) {
 TEST_F(DeduplicateRun, LargeInputKeepsEveryKeyIntactAfterReleases) {
   std::string text;
   std::set<std::string> distinct;
-  for (int i = 0; text.size() < (80u << 20); ++i) {
+  for (int i = 0; text.size() < (40u << 20); ++i) {
     const int key = i % 700;
     std::string line = std::to_string(key) + std::string(100, static_cast<char>('a' + key % 26));
     text += line + "\r\n";

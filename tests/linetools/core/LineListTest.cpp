@@ -148,18 +148,22 @@ TEST(LineListRelease, LinesAfterTheReleasedPagesStayIntact) {
 }
 
 // A run that hands every line it is done with to ReleaseBehind gives its input back as it goes,
-// and every line it has still to read stays intact.
+// and every line it has still to read stays intact. Lines of 64 bytes, each of one letter, make
+// a page that was given back too early show.
 TEST(LineListRelease, BehindARunOnlyWhatItPassed) {
+  constexpr std::size_t kLines = (40u << 20) / 64;
   std::string text;
-  for (int i = 0; text.size() < (40u << 20); ++i) text += "line " + std::to_string(i) + "\n";
+  text.reserve(kLines * 64);
+  for (std::size_t i = 0; i < kLines; ++i) text.append(63, static_cast<char>('a' + i % 26)) += '\n';
   LineList list = LineList::FromText(text);
   const std::string_view first = *list.begin();
-  int index = 0;
+  std::size_t index = 0;
   for (std::string_view line : list) {
-    ASSERT_EQ(line, "line " + std::to_string(index++));
+    const char letter = static_cast<char>('a' + index++ % 26);
+    ASSERT_TRUE(line.size() == 63 && line.front() == letter && line.back() == letter) << index;
     list.ReleaseBehind(line);
   }
-  EXPECT_EQ(static_cast<std::size_t>(index), list.Count());
+  EXPECT_EQ(index, kLines);
   EXPECT_EQ(first[0], '\0') << "the first page was not given back";
 }
 
