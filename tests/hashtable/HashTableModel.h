@@ -1,11 +1,12 @@
-// A plain model of the string hash table: each key with how many times the table holds it, read
-// out in bucket order (the table's current bucket, then unsigned bytes). Shared by the random
-// sequence tests and the table's fuzz target.
+// Plain models of the string hash table, shared by the random sequence tests and the fuzz
+// targets: each key with how many times the table holds it, read out in bucket order (the table's
+// current bucket, then unsigned bytes); and, for keys of one bucket, a plain bucket.
 #pragma once
 
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,65 @@ class HashTableModel {
   THashTable& table_;
   std::map<std::string, Entry> entries_;  // std::string orders its bytes unsigned
   bool sorted_ = true;
+};
+
+// A 64-byte key of the one big-table bucket that 'k' at every position the hash reads gives:
+// `unread` fills, in order, the 43 positions the hash never reads; the rest stays 'k'.
+inline std::string OneBucketKey(std::string_view unread) {
+  std::string key(64, 'k');
+  std::size_t next = 0;
+  for (std::size_t position = 1; position < key.size() && next < unread.size(); ++position)
+    if (position % 3 != 0 || position > 60) key[position] = unread[next++];
+  return key;
+}
+
+// The exact model of a big table whose keys all share one bucket: a lone TBucket, which never
+// turns crowded, given what each of the table's operations does to its bucket.
+class OneBucketModel {
+ public:
+  explicit OneBucketModel(int capacity) : bucket_(capacity) {}
+
+  void Add(std::string_view key, void* object) { bucket_.AddObject(key, object); }
+  void AddDuplicate(std::string_view key, void* object) {
+    int position = bucket_.Count();
+    if (bucket_.Sorted()) bucket_.Find(key, position);
+    bucket_.InsertItem(position, key, object);
+  }
+  void Delete(std::string_view key) {
+    const int position = bucket_.IndexOf(key);
+    if (position >= 0) bucket_.Delete(position);
+  }
+  void Clear() { bucket_.Clear(); }
+  void SetUnsorted(bool value) { bucket_.SetSorted(!value); }
+
+  // The first way the table differs from the model, or "" when it does not. The probes are
+  // looked up before the keys are read, so lookups meet keys still waiting to be sorted.
+  std::string Difference(THashTableBig& table, const std::vector<std::string>& probes) const {
+    const int bucket = table.HashOf(OneBucketKey(""));
+    if (table.Count() != bucket_.Count()) return "Count";
+    if (table.BucketSize(bucket) != bucket_.Count()) return "BucketSize";
+    if (table.BucketCapacity(bucket) != bucket_.Capacity()) return "BucketCapacity";
+    if (table.Statistics() != Statistics()) return "Statistics " + table.Statistics();
+    for (const std::string& probe : probes) {
+      const int position = bucket_.IndexOf(probe);
+      if (table.Exists(probe) != (position >= 0)) return "Exists " + probe;
+      if (table.IndexOf(probe) != position) return "IndexOf " + probe;
+      if (table.ObjectOf(probe) != (position >= 0 ? bucket_.GetObject(position) : nullptr))
+        return "ObjectOf " + probe;
+    }
+    for (int i = 0; i < bucket_.Count(); ++i)
+      if (table.Keys(i) != bucket_.Get(i)) return "Keys " + std::to_string(i);
+    return "";
+  }
+
+ private:
+  std::string Statistics() const {
+    const int count = bucket_.Count();
+    return "Count:" + std::to_string(count) + "; Buckets:1048576; Max:" + std::to_string(count) +
+           "; Min:0; Spare:" + std::to_string(count > 0 ? 1048575 : 1048576) + "; Rehash:0";
+  }
+
+  TBucket bucket_;
 };
 
 }  // namespace hashtable_test

@@ -93,4 +93,63 @@ TEST(HashTableModel, AnnouncedLookupsChangeNothing) {
   EXPECT_GT(small.RehashCount(), 0);
 }
 
+// Keys of one bucket, many sharing long prefixes: enough of them that the bucket turns crowded.
+std::string OneBucketKey(std::mt19937& random, std::string& last) {
+  static const std::string bytes("ab\0\xff", 4);
+  std::string unread = last;
+  unread.resize(43, 'a');
+  for (std::size_t position = random() % 43; position < unread.size(); ++position)
+    unread[position] = bytes[random() % bytes.size()];
+  last = unread;
+  return hashtable_test::OneBucketKey(unread);
+}
+
+// Every operation, in sorted and unsorted mode, through the switch to crowded storage and back
+// through Delete and Clear, must give what a plain sorted bucket gives; with objects (which
+// crowded storage keeps in step with its keys) and without (as the line tools add).
+TEST(HashTableModel, OneCrowdedBucketMatchesAPlainBucket) {
+  for (unsigned seed = 31; seed <= 36; ++seed) {
+    std::mt19937 random(seed);
+    const bool objects = seed % 2 == 0;
+    THashTableBig table(16);
+    hashtable_test::OneBucketModel model(16);
+    std::vector<std::string> used;
+    std::string last;
+    for (int step = 0; step < 2000; ++step) {
+      const std::string key = !used.empty() && random() % 4 == 0 ? used[random() % used.size()]
+                                                                 : OneBucketKey(random, last);
+      used.push_back(key);
+      void* object = objects ? reinterpret_cast<void*>(static_cast<intptr_t>(step % 5)) : nullptr;
+      const unsigned choice = random() % 1000;
+      if (choice < 100) {
+        table.Delete(key);
+        model.Delete(key);
+      } else if (choice < 140) {
+        table.AddDuplicate(key, object);
+        model.AddDuplicate(key, object);
+      } else if (choice < 145) {
+        const bool unsorted = random() % 2 == 0;
+        table.SetUnsorted(unsorted);
+        model.SetUnsorted(unsorted);
+      } else if (choice < 148) {
+        table.Clear();
+        model.Clear();
+      } else {
+        // Runs of adds leave many keys waiting to be sorted.
+        for (unsigned adds = random() % 8 == 0 ? random() % 100 : 0;; --adds) {
+          const std::string added = adds == 0 ? key : OneBucketKey(random, last);
+          table.Add(added, object);
+          model.Add(added, object);
+          if (adds == 0) break;
+        }
+      }
+      if (random() % 200 == 0 || step == 1999) {
+        const std::vector<std::string> probes{key, OneBucketKey(random, last),
+                                              used[random() % used.size()]};
+        ASSERT_EQ(model.Difference(table, probes), "") << "seed " << seed << " step " << step;
+      }
+    }
+  }
+}
+
 }  // namespace
