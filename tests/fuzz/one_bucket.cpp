@@ -70,7 +70,6 @@ class Sequence {
   void Add(const std::string& key, void* object) {
     table_.Add(key, object);
     model_.Add(key, object);
-    used_.push_back(key);
   }
 
   // Up to 1,020 keys at once, numbered in their first unread bytes after a shared start: enough
@@ -80,21 +79,27 @@ class Sequence {
     const std::string start = input_.ShortString();
     for (int i = 0; i < count; ++i) {
       const std::string number{static_cast<char>(i & 0xFF), static_cast<char>(i >> 8)};
-      Add(OneBucketKey(number + start), object);
+      const std::string key = OneBucketKey(number + start);
+      Add(key, object);
+      used_.push_back(key);
     }
   }
 
   // A key used before or a new one of the bucket.
   std::string Key() {
     const std::uint8_t kind = input_.Byte();
-    if (kind >= 0xC0 && !used_.empty()) return used_[kind % used_.size()];
-    return OneBucketKey(input_.ShortString());
+    std::string key = kind >= 0xC0 && !used_.empty() ? used_[kind % used_.size()]
+                                                     : OneBucketKey(input_.ShortString());
+    used_.push_back(key);
+    return key;
   }
 
+  // Looks up the keys of the last operations, and a few older ones.
   void Check() {
     std::vector<std::string> probes{OneBucketKey("")};
-    for (std::size_t i = used_.size(); i > 0 && probes.size() < 8; i -= 1 + i / 8)
-      probes.push_back(used_[i - 1]);
+    const std::size_t used = used_.size();
+    for (std::size_t age = 1; age <= used; age = age < 8 ? age + 1 : 2 * age)
+      probes.push_back(used_[used - age]);
     FUZZ_CHECK(model_.Difference(table_, probes).empty());
   }
 
