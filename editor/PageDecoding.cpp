@@ -38,8 +38,8 @@ std::optional<Bom> ByteOrderMark(const QByteArray& bytes) {
   return std::nullopt;
 }
 
-QString ReadingCharset(QString label) {
-  label = label.toLower();
+QString ReadingCharset(const QString& name) {
+  const QString label = name.toLower();
   if (label == QLatin1String("gb2312") || label == QLatin1String("gbk") ||
       label == QLatin1String("x-gbk") || label == QLatin1String("cp936") ||
       label == QLatin1String("gb_2312-80") || label == QLatin1String("euc-cn"))
@@ -49,7 +49,7 @@ QString ReadingCharset(QString label) {
       label == QLatin1String("us-ascii"))
     return QStringLiteral("windows-1252");
   if (label == QLatin1String("big5")) return QStringLiteral("Big5-HKSCS");
-  return label;
+  return name;
 }
 
 struct DetectorCloser {

@@ -187,11 +187,12 @@ void TfrmPagewell::LoadIntoEditor(const QString& html, const QString& path) {
 
 void TfrmPagewell::ShowPreview() {
   const QString body = wb->Document().Body().InnerHTML();
-  // Relative pictures and links of the body resolve where they do in the editing view.
+  // Relative pictures and links of the body resolve where they do in the editing view; the base
+  // comes first, as a picture is fetched when it arrives.
   const QString base = wb->Document().BaseURI();
   pagewell::HtmlDocument preview = wb2->Document();
-  preview.Body().SetInnerHTML(body);
   preview.SetBaseURI(base);
+  preview.Body().SetInnerHTML(body);
 }
 
 void TfrmPagewell::ExecCommand(const QString& command, bool showUI, const QVariant& value) {

@@ -63,11 +63,11 @@ void TfrmPagewell::wbContextPopup(const QPoint& Point) {
 
 // The engine's undo history holds every command the page was given, the toolbar's too.
 void TfrmPagewell::acUndoExecute(QObject*) {
-  ExecCommand(QStringLiteral("Undo"), false, QVariant());
+  ExecCommand(QStringLiteral("Undo"), false, QString());
 }
 
 void TfrmPagewell::acRedoExecute(QObject*) {
-  ExecCommand(QStringLiteral("Redo"), false, QVariant());
+  ExecCommand(QStringLiteral("Redo"), false, QString());
 }
 
 // A page's script may not reach the clipboard; the engine's own actions may.
@@ -97,7 +97,7 @@ void TfrmPagewell::Paste(QClipboard::Mode mode, bool plainText, std::optional<QP
 }
 
 void TfrmPagewell::acSelectAllExecute(QObject*) {
-  ExecCommand(QStringLiteral("SelectAll"), false, QVariant());
+  ExecCommand(QStringLiteral("SelectAll"), false, QString());
 }
 
 void TfrmPagewell::acHeadingExecute(QObject* Sender) {
@@ -105,11 +105,11 @@ void TfrmPagewell::acHeadingExecute(QObject* Sender) {
 }
 
 void TfrmPagewell::acBulletListExecute(QObject*) {
-  ExecCommand(QStringLiteral("InsertUnorderedList"), false, QVariant());
+  ExecCommand(QStringLiteral("InsertUnorderedList"), false, QString());
 }
 
 void TfrmPagewell::acNumberedListExecute(QObject*) {
-  ExecCommand(QStringLiteral("InsertOrderedList"), false, QVariant());
+  ExecCommand(QStringLiteral("InsertOrderedList"), false, QString());
 }
 
 void TfrmPagewell::acInsertTableExecute(QObject*) {
@@ -118,11 +118,11 @@ void TfrmPagewell::acInsertTableExecute(QObject*) {
 }
 
 void TfrmPagewell::acInsertRuleExecute(QObject*) {
-  ExecCommand(QStringLiteral("InsertHorizontalRule"), false, QVariant());
+  ExecCommand(QStringLiteral("InsertHorizontalRule"), false, QString());
 }
 
 void TfrmPagewell::acClearFormatExecute(QObject*) {
-  ExecCommand(QStringLiteral("RemoveFormat"), false, QVariant());
+  ExecCommand(QStringLiteral("RemoveFormat"), false, QString());
 }
 
 QAction* TfrmPagewell::EditShortcut(const QKeyEvent& key) const {

@@ -214,7 +214,8 @@ void PagewellFormattingTest::pictureChosenAsAFile() {
   driver.Then([](QWidget* modal) {
     QTest::mouseClick(modal->findChild<QPushButton*>("browse"), Qt::LeftButton);
     auto* field = modal->findChild<QLineEdit*>("address");
-    QCOMPARE(field->text(), QString("file:///tmp/%E5%9B%BE%E7%89%87%201.png"));
+    // Readable, as the user named the file.
+    QCOMPARE(field->text(), QString("file:///tmp/图片 1.png"));
     static_cast<QDialog*>(modal)->accept();
   });
   QTest::mouseClick(window_->ToolButton13, Qt::LeftButton);
@@ -222,7 +223,7 @@ void PagewellFormattingTest::pictureChosenAsAFile() {
   const platform::FileDialogRequest& asked = app_.User().Dialogs().back();
   QVERIFY(asked.fileMustExist);
   QVERIFY(asked.nameFilter.contains("*.png"));
-  QCOMPARE(Body(), QString("<img src=\"file:///tmp/%E5%9B%BE%E7%89%87%201.png\">"));
+  QCOMPARE(Body(), QString("<img src=\"file:///tmp/图片 1.png\">"));
 }
 
 void PagewellFormattingTest::cancelledDialogsChangeNothing_data() {

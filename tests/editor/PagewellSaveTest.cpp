@@ -57,6 +57,7 @@ class PagewellSaveTest : public QObject {
   void existingFileIsReplacedWithoutAQuestion();
   void cancelledDialogWritesNothing();
   void pageIsSavedWhicheverViewIsInFront();
+  void sourceTypedBeforeSavingIsSaved();
   void failedWriteKeepsTheOldFile_data();
   void failedWriteKeepsTheOldFile();
   void fileThatCannotBeCreatedIsReported();
@@ -162,10 +163,24 @@ void PagewellSaveTest::cancelledDialogWritesNothing() {
 
 void PagewellSaveTest::pageIsSavedWhicheverViewIsInFront() {
   SetPage(*window_, "<p>page</p>");
-  ClickTab(*window_, 1);
-  window_->memHTML->appendPlainText("typed into the source");
+  ClickTab(*window_, 2);
   SaveAs(*window_, Path("page.html"));
   QCOMPARE(ReadBytes(Path("page.html")), SourceOf("<p>page</p>").toLatin1());
+  QCOMPARE(FrontPanel(*window_), QString("pnl02"));
+}
+
+void PagewellSaveTest::sourceTypedBeforeSavingIsSaved() {
+  SetPage(*window_, "<p>page</p>");
+  ClickTab(*window_, 1);
+  window_->memHTML->setFocus();
+  window_->memHTML->setTextCursor(window_->memHTML->document()->find("</p>"));
+  QTest::keyClicks(window_->memHTML, "<p>typed</p>");
+  // Unsaved typing counts as a change to the page.
+  app_.User().AnswerMessageBox(MessageButton::Cancel);
+  QVERIFY(!window_->close());
+  QCOMPARE(NewBoxes(), QStringList(kLeaveUnsaved));
+  SaveAs(*window_, Path("page.html"));
+  QCOMPARE(ReadBytes(Path("page.html")), SourceOf("<p>page</p><p>typed</p>").toLatin1());
   QCOMPARE(FrontPanel(*window_), QString("pnl01"));
 }
 

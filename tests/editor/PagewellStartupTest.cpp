@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 
 #include "editor/DocumentWait.h"
 #include "editor/MemoryStream.h"
+#include "editor/PageServer.h"
 #include "platform/ToolBar.h"
 #include "tests/editor/PagewellWindow.h"
 #include "tests/editor/RenamedFont.h"
@@ -93,15 +95,22 @@ void PagewellStartupTest::unsettableCharsetIsSwallowedAtStartupAndReportedBySour
 
 void PagewellStartupTest::previewIsABlankPageNotInDesignMode() {
   pagewell::DocumentWait(*window_->wb2);
-  QCOMPARE(window_->wb2->url(), QUrl("about:blank"));
+  // The editor's own blank page, on which local pictures may show.
+  QCOMPARE(window_->wb2->url(), pagewell::BlankPageUrl());
   QCOMPARE(PageScript(*window_->wb2, "return document.designMode;"), QString("off"));
 }
 
 void PagewellStartupTest::fontListHoldsEverySystemFaceSorted() {
   QStringList shown;
   for (int i = 0; i < window_->cbFName->count(); ++i) shown << window_->cbFName->itemText(i);
-  QStringList faces = QFontDatabase::families();
+  // Families as a page names them: the foundry that tells apart families of one name is left
+  // out ("Nimbus Sans [urw]"), and each name shows once.
+  QStringList faces;
+  for (QString family : QFontDatabase::families())
+    faces << family.remove(QRegularExpression("\\s*\\[[^\\]]*\\]$"));
+  faces.removeDuplicates();
   QVERIFY(!faces.isEmpty());
+  QCOMPARE(shown.filter("[").size(), 0);
   QCOMPARE(shown.size(), faces.size());
   for (int i = 1; i < shown.size(); ++i)
     QVERIFY2(QString::compare(shown[i - 1], shown[i], Qt::CaseInsensitive) <= 0,

@@ -1,5 +1,6 @@
-// Pagewell's three views: the source view serialises the page afresh on every switch, the
-// preview copies its body, and a switch that fails keeps the previous tab and view.
+// Pagewell's three views: the source view serialises the page afresh on every switch, text typed
+// into it replaces the page when the user leaves it, the preview copies the page's body, and a
+// switch that fails keeps the previous tab and view.
 #include <QPlainTextEdit>
 
 #include "tests/editor/PagewellWindow.h"
@@ -18,7 +19,9 @@ class PagewellViewsTest : public QObject {
   void previewAfterStartupIsEmpty();
   void sourceIsDecodedFromThePageCharset();
   void pageLongerThanTheFirstBlockShowsWhole();
-  void typedSourceTextIsGoneAfterSwitchingBack();
+  void typedSourceReachesThePage_data();
+  void typedSourceReachesThePage();
+  void untouchedSourceLeavesThePageAsItIs();
   void previewShowsTheBodyAsAtTheLastSwitch();
   void sourceAndPreviewSwitchAnewEachTime();
   void selectedTabRefreshesNothing();
@@ -78,17 +81,40 @@ void PagewellViewsTest::pageLongerThanTheFirstBlockShowsWhole() {
   QCOMPARE(Source(), SourceOf(body));
 }
 
-void PagewellViewsTest::typedSourceTextIsGoneAfterSwitchingBack() {
+void PagewellViewsTest::typedSourceReachesThePage_data() {
+  QTest::addColumn<int>("leaveTo");
+  QTest::newRow("editing view") << 0;
+  QTest::newRow("preview") << 2;
+}
+
+void PagewellViewsTest::typedSourceReachesThePage() {
+  QFETCH(int, leaveTo);
   SetPage("<p>page</p>");
   ClickTab(*window_, 1);
   window_->memHTML->setFocus();
-  window_->memHTML->moveCursor(QTextCursor::End);
-  QTest::keyClicks(window_->memHTML, "typed");
-  QVERIFY(Source().endsWith("typed"));
-  ClickTab(*window_, 0);
-  QCOMPARE(window_->wb->Document().Body().InnerHTML(), QString("<p>page</p>"));
+  QTextCursor cursor = window_->memHTML->document()->find("</p>");
+  window_->memHTML->setTextCursor(cursor);
+  QTest::keyClicks(window_->memHTML, "<h1>中文 龘</h1>");
+  ClickTab(*window_, leaveTo);
+  QCOMPARE(window_->TabSet1->TabIndex(), leaveTo);
+  QCOMPARE(app_.User().BoxTexts(), QStringList());
+  const QString edited = "<p>page</p><h1>中文 龘</h1>";
+  QCOMPARE(window_->wb->Document().Body().InnerHTML(), edited);
+  if (leaveTo == 2) QCOMPARE(Preview(), edited);
+  // Still the page being edited, in design mode and saved in the page character set.
+  QCOMPARE(PageScript(*window_->wb, "return document.designMode;"), QString("on"));
   ClickTab(*window_, 1);
-  QCOMPARE(Source(), SourceOf("<p>page</p>"));
+  QCOMPARE(Source(), SourceOf("<p>page</p><h1>中文 &#40856;</h1>"));
+}
+
+void PagewellViewsTest::untouchedSourceLeavesThePageAsItIs() {
+  SetPage("<p>page</p>");
+  ClickTab(*window_, 1);
+  // Changed behind the source view, as a formatting command would change it: the unchanged
+  // memo does not take the page back.
+  SetPage("<p>changed</p>");
+  ClickTab(*window_, 0);
+  QCOMPARE(window_->wb->Document().Body().InnerHTML(), QString("<p>changed</p>"));
 }
 
 void PagewellViewsTest::previewShowsTheBodyAsAtTheLastSwitch() {
