@@ -56,9 +56,17 @@ class KeyTally {
   // A non-empty line of the kept stream, lines in ascending index. `stable`: the views outlive
   // the tally, so they need no copy.
   void AddLine(std::uint64_t index, const ShapedLine& line, bool stable);
-  // Makes Results(), in the request's order for a range: bucket order, first index or bytes.
+  struct StableLine {
+    std::uint64_t index;
+    ShapedLine line;
+  };
+  static constexpr std::size_t kGroup = 16;
+  // Up to kGroup lines whose views outlive the tally, as AddLine takes them but faster.
+  void AddStableLines(const StableLine* lines, std::size_t count);
+  // Orders the result as the request asks for a range: bucket order, first index or bytes.
   void Finish();
-  const std::vector<TallyResult>& Results() const { return results_; }
+  std::size_t ResultCount() const;
+  TallyResult Result(std::size_t i) const;
   std::uint64_t Distinct() const;
   // After Finish: whether the line at `index` was written.
   bool Written(std::uint64_t index, std::string_view key) const;
@@ -66,11 +74,13 @@ class KeyTally {
  private:
   class KeyMap;
   bool Sifted(std::string_view key) const;
+  void Count(std::uint64_t index, const ShapedLine& line, std::uint64_t hash, bool stable);
 
   const RunRequest& request_;
   std::unique_ptr<KeyMap> siftKeys_;
   std::unique_ptr<KeyMap> counts_;
-  std::vector<TallyResult> results_;
+  std::vector<std::uint32_t> order_;  // the result's entries, de-duplicating
+  std::vector<TallyResult> lines_;    // the result, keeping repeats
   std::vector<std::unique_ptr<char[]>> copies_;
   std::size_t copyRoom_ = 0;
   char* copyNext_ = nullptr;

@@ -135,6 +135,20 @@ class ListCursor : public ResultCursor {
   std::size_t at_ = 0;
 };
 
+class TallyCursor : public ResultCursor {
+ public:
+  explicit TallyCursor(const KeyTally& tally) : tally_(tally) {}
+  bool Next(TallyResult& result) override {
+    if (at_ == tally_.ResultCount()) return false;
+    result = tally_.Result(at_++);
+    return true;
+  }
+
+ private:
+  const KeyTally& tally_;
+  std::size_t at_ = 0;
+};
+
 // Records of a run file: first, count, then the line.
 class FileCursor : public ResultCursor {
  public:
@@ -381,16 +395,29 @@ class RequestedRun {
         });
       }
       std::uint64_t index = 0;
+      // Lines whose views stay valid go to the tally a group at a time.
+      KeyTally::StableLine pending[KeyTally::kGroup];
+      std::size_t grouped = 0;
       for (const std::string_view block : blocks_[1]) {
         ForEachLine(block, [&](std::string_view line) {
           check();
           const ShapedLine shaped = shaper.Shape(line);
-          if (Owner(shaped, workers) == worker && !Dropped(shaped))
-            tally->AddLine(index, shaped, shaper.Stable());
+          if (Owner(shaped, workers) == worker && !Dropped(shaped)) {
+            if (!shaper.Stable()) {
+              tally->AddLine(index, shaped, false);
+            } else {
+              pending[grouped++] = {index, shaped};
+              if (grouped == KeyTally::kGroup) {
+                tally->AddStableLines(pending, grouped);
+                grouped = 0;
+              }
+            }
+          }
           ++index;
         });
         if (worker == 0) settings_.Advance(block.size(), 0);
       }
+      tally->AddStableLines(pending, grouped);
       tally->Finish();
       if (worker == 0) counts_.linesRead = seen;
       distinct[static_cast<std::size_t>(worker)] = tally->Distinct();
@@ -409,15 +436,14 @@ class RequestedRun {
       }
       if (!MergesResults()) {
         group.WaitForTurn(worker);
-        for (const TallyResult& result : tally->Results()) Emit(result);
+        for (std::size_t i = 0; i < tally->ResultCount(); ++i) Emit(tally->Result(i));
         group.FinishTurn();
       }
     });
     for (const std::uint64_t d : distinct) counts_.distinct += d;
     if (MergesResults()) {
       std::vector<std::unique_ptr<ResultCursor>> cursors;
-      for (const auto& tally : tallies)
-        cursors.push_back(std::make_unique<ListCursor>(tally->Results()));
+      for (const auto& tally : tallies) cursors.push_back(std::make_unique<TallyCursor>(*tally));
       Merge(cursors, ResultsBefore(), [&](const TallyResult& result) { Emit(result); });
     }
     if (removed_) {
@@ -470,7 +496,8 @@ class RequestedRun {
           distinct += tally.Distinct();
           char record[kHeadBytes];
           if (runs) {
-            for (const TallyResult& result : tally.Results()) {
+            for (std::size_t i = 0; i < tally.ResultCount(); ++i) {
+              const TallyResult result = tally.Result(i);
               runs->AddRecord(part,
                               EncodeHead({result.first, result.count,
                                           static_cast<std::uint32_t>(result.shown.size())},
@@ -479,7 +506,7 @@ class RequestedRun {
             }
           } else {
             group.WaitForTurn(part);
-            for (const TallyResult& result : tally.Results()) Emit(result);
+            for (std::size_t i = 0; i < tally.ResultCount(); ++i) Emit(tally.Result(i));
             group.FinishTurn();
           }
           if (dropped) {
