@@ -1,10 +1,12 @@
 // Qt's real message boxes and file dialogs behind the user prompts, answered from a timer the way
 // a person would: the texts, buttons and icons shown, the default suffix, no overwrite question
-// of the dialog's own, and a folder that must exist.
+// of the dialog's own, a folder that must exist, where a dialog starts and how it finds icons.
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,9 @@ class QtPromptsTest : public QObject {
   void folderMustExist();
   void openDialogProposesLastFile();
   void cancelledDialog();
+  void startFolder_data();
+  void startFolder();
+  void iconsFromNames();
 
  private:
   platform::QtPrompts prompts_;
@@ -194,6 +199,68 @@ void QtPromptsTest::cancelledDialog() {
   testsupport::ModalDriver user;
   user.Then([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
   QCOMPARE(prompts_.AskFileName(SaveRequest()), std::nullopt);
+}
+
+void QtPromptsTest::startFolder_data() {
+  QTest::addColumn<QString>("proposed");
+  QTest::addColumn<bool>("home");
+  QTest::newRow("nothing proposed") << "" << true;
+  QTest::newRow("the proposed file's folder") << "in folder" << false;
+  QTest::newRow("the proposed file's folder is gone") << "missing/a.txt" << true;
+  // Qt on its own would start where the last dialog was, and a folder of special files there
+  // once hung the next dialog for good.
+  QTest::newRow("after a dialog visited /proc") << "after /proc" << true;
+}
+
+void QtPromptsTest::startFolder() {
+  QFETCH(QString, proposed);
+  QFETCH(bool, home);
+  QTemporaryDir folder;
+  testsupport::ModalDriver user;
+  if (proposed == "after /proc") {
+    user.Then([](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog);
+      dialog->setDirectory("/proc");
+      dialog->reject();
+    });
+    QCOMPARE(prompts_.AskFileName(SaveRequest()), std::nullopt);
+  }
+  FileDialogRequest request = SaveRequest();
+  if (proposed == "in folder") request.proposedFile = folder.filePath("a.txt");
+  if (proposed == "missing/a.txt") request.proposedFile = folder.filePath(proposed);
+  QString started;
+  user.Then([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    started = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  QCOMPARE(prompts_.AskFileName(request), std::nullopt);
+  QCOMPARE(started, home ? QDir::homePath() : folder.path());
+}
+
+void QtPromptsTest::iconsFromNames() {
+  QTemporaryDir folder;
+  // Its first bytes say PDF, its name says nothing: only a look inside would tell.
+  const QString path = folder.filePath("report");
+  testsupport::WriteBytes(path, "%PDF-1.4\n");
+  const QMimeDatabase mimes;
+  const QString byName = mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).comment();
+  QVERIFY(mimes.mimeTypeForFile(path).comment() != byName);
+  FileDialogRequest request = SaveRequest();
+  request.proposedFile = path;
+  testsupport::ModalDriver user;
+  QString shownType;
+  user.Then([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog && dialog->iconProvider());
+    const QFileInfo info(path);
+    shownType = dialog->iconProvider()->type(info);
+    dialog->reject();
+  });
+  QCOMPARE(prompts_.AskFileName(request), std::nullopt);
+  QCOMPARE(shownType, byName);
 }
 
 QTEST_MAIN(QtPromptsTest)
