@@ -5,10 +5,14 @@
 // under a display (xvfb-run) on a file from generate_lines:
 //   window_responsiveness FILE [INTERVAL_MS]
 // Uniqline de-duplicates FILE twice; Linesift filters FILE by itself as file 2, then by keywords,
-// then de-duplicates the result.
+// then de-duplicates the result. Last, the window is closed half a second into a run, and the time
+// until the run has stopped is printed.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -167,6 +171,9 @@ int main(int argc, char** argv) {
 
   DefaultAnswers user;
   application.SetPrompts(&user);
+  // The window keeps settings of its user's; the benchmark's own stay out of them.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   TForm1 form;
   application.SetMainWindow(&form);
   form.show();
@@ -194,6 +201,17 @@ int main(int argc, char** argv) {
     application.ProcessMessagesNow();
   };
 
+  const auto measureClose = [&](QPushButton* run) {
+    Clock::time_point closed;
+    QTimer::singleShot(500, &form, [&] {
+      closed = Clock::now();
+      form.close();
+    });
+    run->click();
+    std::printf("close during a run: the run stopped %.2f ms after the close\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - closed).count());
+  };
+
 #ifdef RESPONSIVENESS_OF_LINESIFT
   form.edtFile2->setText(path);
   measure(
@@ -203,12 +221,14 @@ int main(int argc, char** argv) {
       "filter by keywords", [&] { form.btnGo2->click(); }, "OK!");
   measure(
       "de-duplicate", [&] { form.BitBtn1->click(); }, "OK!");
+  measureClose(form.btnGo1);
 #else
   measure(
       "de-duplicate", [&] { form.btnGo->click(); }, "OK");
   // Now the run starts by emptying a full table.
   measure(
       "de-duplicate again", [&] { form.btnGo->click(); }, "OK");
+  measureClose(form.btnGo);
 #endif
   return 0;
 }
