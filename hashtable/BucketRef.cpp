@@ -207,6 +207,12 @@ void BucketRef::Sort() {
 void BucketRef::PrefetchBlock() const {
   const char* block = reinterpret_cast<const char*>(h_.block);
   if (!block) return;
+  if (h_.count >= static_cast<uint32_t>(kCrowdedCount)) {
+    // A crowded bucket's add reads the block's first line and writes after its last entry.
+    Prefetch(block);
+    PrefetchForWrite(h_.block->Entries() + h_.count);
+    return;
+  }
   // The block's size is not known without reading it; its count gives a fair guess (an entry
   // and a short key's record per key), within bounds that keep crowded buckets from flooding
   // the cache.
@@ -217,15 +223,11 @@ void BucketRef::PrefetchBlock() const {
   for (std::size_t line = 0; line < lines; ++line) Prefetch(block + kLine * line);
 }
 
-bool BucketRef::PrefetchAdd(std::string_view key, uint64_t& hash) const {
-  // The header is here by now; a block that crowded is being added to all the time, so its
-  // first line is likely at hand too.
-  if (h_.count < static_cast<uint32_t>(kCrowdedCount) || h_.block->crowd == 0) {
-    PrefetchBlock();
-    return false;
-  }
+bool BucketRef::PrefetchCrowdIndex(std::string_view key, uint64_t& hash) const {
+  if (h_.count < static_cast<uint32_t>(kCrowdedCount) || h_.block->crowd == 0) return false;
   hash = KeyHash(key);
   CrowdOf()->index.Prefetch(hash);
+  PrefetchForWrite(h_.block->KeyArea() + h_.block->keyBytesUsed);
   return true;
 }
 

@@ -54,9 +54,10 @@ class BucketRef {
   }
   // Asks for the memory a coming lookup will read.
   void PrefetchBlock() const;
-  // Asks for the memory a coming Add of the key will read. In a crowded bucket that is found by
-  // the key's whole-key hash: then the hash goes to `hash` for the Add, and the result is true.
-  bool PrefetchAdd(std::string_view key, uint64_t& hash) const;
+  // Asks for the memory a coming Add of the key to a crowded bucket will read, which the key's
+  // whole-key hash leads to; then the hash goes to `hash` for the Add and the result is true.
+  // Reads the block's first line, which PrefetchBlock asked for.
+  bool PrefetchCrowdIndex(std::string_view key, uint64_t& hash) const;
   // Gives the bucket's storage back to the arena, as when the bucket itself is freed.
   void ReleaseStorage();
 

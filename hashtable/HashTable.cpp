@@ -25,12 +25,13 @@ constexpr int kKeysPrefetchDistance = 4;
 // in a row, the bucket's header and then its block, about 300 ns each here. So Add only hashes
 // the key, asks for the bucket's header (Prefetch) and queues the add in AddQueue, copying the
 // key so the caller's buffer may go. Once the add is kBlockFetchAge adds old its header has
-// arrived, and the block the header points to is asked for (PrefetchAdd; for a crowded bucket the
-// slot of its second index, by the key's whole-key hash, which the add then reuses). When the queue
-// is full the oldest add is carried out (AddNow), by then with both in cache. Every other operation
-// first carries out the whole queue (FinishPendingAdds), so from outside the adds look as if each
-// ran at once. A rehash changes the bucket count under queued adds: each remembers the count its
-// bucket was computed for and is hashed again when that changed.
+// arrived, and the block the header points to is asked for (PrefetchBlock); kIndexFetchAge adds
+// old, with the block's first line at hand, a crowded bucket's add asks for the slot of its second
+// index (PrefetchCrowdIndex), by the key's whole-key hash, which the add then reuses. When the
+// queue is full the oldest add is carried out (AddNow), by then with both in cache. Every other
+// operation first carries out the whole queue (FinishPendingAdds), so from outside the adds look as
+// if each ran at once. A rehash changes the bucket count under queued adds: each remembers the
+// count its bucket was computed for and is hashed again when that changed.
 //
 // Lookups get the same overlap from their caller: PrefetchKey asks for a key's header at once
 // and, kBlockFetchDelay announcements later (FAnnounced remembers the buckets in between), for
@@ -48,6 +49,7 @@ class THashTable::AddQueue {
  public:
   static constexpr int kDepth = 16;
   static constexpr int kBlockFetchAge = kDepth / 2;
+  static constexpr int kIndexFetchAge = kDepth / 4;
   static constexpr std::size_t kKeyRoom = 240;  // longer keys are added at once
 
   bool Accepts(std::string_view key) const { return key.size() <= kKeyRoom; }
@@ -347,11 +349,15 @@ void THashTable::Add(std::string_view S, void* AObject) {
            oldest.hashed ? &oldest.keyHash : nullptr);
   }
   FPending->Push(S, AObject, bucket, bucketCount);
+  std::string_view key;
   if (FPending->Size() > AddQueue::kBlockFetchAge) {
-    std::string_view key;
-    PendingAdd& waiting = FPending->FromNewest(AddQueue::kBlockFetchAge, key);
+    const PendingAdd& waiting = FPending->FromNewest(AddQueue::kBlockFetchAge, key);
+    if (waiting.bucketCount == FBucketCount) BucketAt(waiting.bucket).PrefetchBlock();
+  }
+  if (FPending->Size() > AddQueue::kIndexFetchAge) {
+    PendingAdd& waiting = FPending->FromNewest(AddQueue::kIndexFetchAge, key);
     if (waiting.bucketCount == FBucketCount)
-      waiting.hashed = BucketAt(waiting.bucket).PrefetchAdd(key, waiting.keyHash);
+      waiting.hashed = BucketAt(waiting.bucket).PrefetchCrowdIndex(key, waiting.keyHash);
   }
 }
 
