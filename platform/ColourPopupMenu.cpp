@@ -13,16 +13,20 @@
 namespace platform {
 namespace {
 
+// Shown under Chinese names, as the windows are; the English name identifies the item.
 struct NamedColour {
+  const char* id;
   const char* name;
   QRgb rgb;
 };
 
 constexpr NamedColour kPalette[] = {
-    {"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
-    {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Grey", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},     {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
-    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF},
+    {"Black", "黑色", 0x000000},   {"Maroon", "栗色", 0x800000},    {"Green", "绿色", 0x008000},
+    {"Olive", "橄榄色", 0x808000}, {"Navy", "藏青色", 0x000080},    {"Purple", "紫色", 0x800080},
+    {"Teal", "蓝绿色", 0x008080},  {"Grey", "灰色", 0x808080},      {"Silver", "银色", 0xC0C0C0},
+    {"Red", "红色", 0xFF0000},     {"Lime", "酸橙色", 0x00FF00},    {"Yellow", "黄色", 0xFFFF00},
+    {"Blue", "蓝色", 0x0000FF},    {"Fuchsia", "紫红色", 0xFF00FF}, {"Aqua", "水绿色", 0x00FFFF},
+    {"White", "白色", 0xFFFFFF},
 };
 
 int ColourReference(const QColor& colour) {
@@ -61,8 +65,8 @@ TColourPopupMenu::TColourPopupMenu(QWidget* parent)
   items_->setExclusive(true);
   for (const NamedColour& entry : kPalette) {
     const QColor colour = QColor::fromRgb(entry.rgb);
-    QAction* item = addAction(Swatch(colour), QString::fromLatin1(entry.name));
-    item->setObjectName(item->text());
+    QAction* item = addAction(Swatch(colour), QString::fromUtf8(entry.name));
+    item->setObjectName(QString::fromLatin1(entry.id));
     item->setCheckable(true);
     item->setData(ColourReference(colour));
     item->setChecked(ColourReference(colour) == selectedColour_);

@@ -1,5 +1,5 @@
-// The colour popup: its sixteen items with their colours, the check mark on the selected colour,
-// the place it opens at, and its event raised on every choice and only on a choice.
+// The colour popup: its sixteen items with their Chinese names and colours, the check mark on the
+// selected colour, the place it opens at, and its event raised on every choice and only on one.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,29 +45,35 @@ void ColourPopupMenuTest::cleanup() {
 QStringList ColourPopupMenuTest::CheckedItems() const {
   QStringList checked;
   for (const QAction* item : menu_->actions())
-    if (item->isChecked()) checked << item->text();
+    if (item->isChecked()) checked << item->objectName();
   return checked;
 }
 
 void ColourPopupMenuTest::itemsAreTheBasicColours() {
-  const QList<std::pair<QString, QColor>> expected = {
-      {"Black", QColor(0, 0, 0)},        {"Maroon", QColor(128, 0, 0)},
-      {"Green", QColor(0, 128, 0)},      {"Olive", QColor(128, 128, 0)},
-      {"Navy", QColor(0, 0, 128)},       {"Purple", QColor(128, 0, 128)},
-      {"Teal", QColor(0, 128, 128)},     {"Grey", QColor(128, 128, 128)},
-      {"Silver", QColor(192, 192, 192)}, {"Red", QColor(255, 0, 0)},
-      {"Lime", QColor(0, 255, 0)},       {"Yellow", QColor(255, 255, 0)},
-      {"Blue", QColor(0, 0, 255)},       {"Fuchsia", QColor(255, 0, 255)},
-      {"Aqua", QColor(0, 255, 255)},     {"White", QColor(255, 255, 255)}};
+  struct Expected {
+    QString id;
+    QString name;
+    QColor colour;
+  };
+  const QList<Expected> expected = {
+      {"Black", "黑色", QColor(0, 0, 0)},        {"Maroon", "栗色", QColor(128, 0, 0)},
+      {"Green", "绿色", QColor(0, 128, 0)},      {"Olive", "橄榄色", QColor(128, 128, 0)},
+      {"Navy", "藏青色", QColor(0, 0, 128)},     {"Purple", "紫色", QColor(128, 0, 128)},
+      {"Teal", "蓝绿色", QColor(0, 128, 128)},   {"Grey", "灰色", QColor(128, 128, 128)},
+      {"Silver", "银色", QColor(192, 192, 192)}, {"Red", "红色", QColor(255, 0, 0)},
+      {"Lime", "酸橙色", QColor(0, 255, 0)},     {"Yellow", "黄色", QColor(255, 255, 0)},
+      {"Blue", "蓝色", QColor(0, 0, 255)},       {"Fuchsia", "紫红色", QColor(255, 0, 255)},
+      {"Aqua", "水绿色", QColor(0, 255, 255)},   {"White", "白色", QColor(255, 255, 255)}};
   const QList<QAction*> items = menu_->actions();
   QCOMPARE(items.size(), expected.size());
   for (qsizetype i = 0; i < items.size(); ++i) {
-    QCOMPARE(items[i]->text(), expected[i].first);
+    QCOMPARE(items[i]->objectName(), expected[i].id);
+    QCOMPARE(items[i]->text(), expected[i].name);
     QVERIFY(items[i]->isCheckable());
     // The swatch shows the colour in its middle.
     const QImage swatch = items[i]->icon().pixmap(16, 16).toImage();
-    QCOMPARE(swatch.pixelColor(8, 3), expected[i].second);
-    const QColor colour = expected[i].second;
+    QCOMPARE(swatch.pixelColor(8, 3), expected[i].colour);
+    const QColor colour = expected[i].colour;
     QCOMPARE(items[i]->data().toInt(), colour.red() | colour.green() << 8 | colour.blue() << 16);
   }
 }
