@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include <chrono>
+
 #include "editor/PastedHtml.h"
 #include "editor/SelectionState.h"
 #include "editor/WebBrowser.h"
@@ -21,6 +23,8 @@
 #include "platform/TableSizeDialog.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kCaretSettles(150);
 
 // Empty cells hold a line break so the caret can enter them.
 QString TableHtml(const platform::TableSize& size) {
@@ -151,7 +155,10 @@ bool TfrmPagewell::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
-      if (watched != memHTML->viewport()) ScheduleToolbarState();
+      if (watched == memHTML->viewport()) break;
+      // The engine moves the caret some time after the event; asking again later catches it.
+      ScheduleToolbarState();
+      QTimer::singleShot(kCaretSettles, this, &TfrmPagewell::ScheduleToolbarState);
       break;
     case QEvent::MouseButtonPress: {
       // The X11 middle click pastes the primary selection; it goes in cleaned as well.

@@ -287,7 +287,8 @@ void PagewellEditingTest::toolbarFollowsTheCaret() {
         Expected{"plain", nullptr}}) {
     QTest::mouseClick(View(), Qt::LeftButton, {}, PointOf(at.word));
     for (QAction* action : shown)
-      QTRY_COMPARE_WITH_TIMEOUT(action->isChecked(), action == at.pressed, 3000);
+      QTRY_VERIFY2_WITH_TIMEOUT(action->isChecked() == (action == at.pressed),
+                                qPrintable(QString(at.word) + ": " + action->objectName()), 3000);
   }
   QTest::mouseClick(View(), Qt::LeftButton, {}, PointOf("big"));
   QTRY_COMPARE(window_->cbFName->currentText(), QString("DejaVu Sans"));

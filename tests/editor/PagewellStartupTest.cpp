@@ -244,7 +244,10 @@ void PagewellStartupTest::actions() {
   auto* action = window_->ActionList->findChild<QAction*>(name);
   QVERIFY(action);
   QCOMPARE(action->text(), name);
-  QVERIFY(action->shortcut().isEmpty());
+  // Only saving has a key, the one every editor gives it.
+  QCOMPARE(action->shortcut(), name == "acSave"
+                                   ? QKeySequence::keyBindings(QKeySequence::Save).value(0)
+                                   : QKeySequence());
   QVERIFY(action->isEnabled());
   if (!hint.isEmpty()) QCOMPARE(action->toolTip(), hint);
   QCOMPARE(action->icon().isNull(), picture < 0);

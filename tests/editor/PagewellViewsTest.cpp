@@ -94,7 +94,9 @@ void PagewellViewsTest::typedSourceReachesThePage() {
   window_->memHTML->setFocus();
   QTextCursor cursor = window_->memHTML->document()->find("</p>");
   window_->memHTML->setTextCursor(cursor);
-  QTest::keyClicks(window_->memHTML, "<h1>中文 龘</h1>");
+  QTest::keyClicks(window_->memHTML, "<h1>");
+  window_->memHTML->insertPlainText("中文 龘");  // typed through an input method
+  QTest::keyClicks(window_->memHTML, "</h1>");
   ClickTab(*window_, leaveTo);
   QCOMPARE(window_->TabSet1->TabIndex(), leaveTo);
   QCOMPARE(app_.User().BoxTexts(), QStringList());
