@@ -72,6 +72,11 @@ inline std::vector<Fixture> Fixtures() {
   fixtures.push_back({"empty", "", "", {"a"}});
   fixtures.push_back(
       {"crowded buckets", CrowdedBuckets(7, 40, 60), CrowdedBuckets(7, 20, 60), {"abab", "zz"}});
+  // Past the few hundred keys at which a bucket starts keeping new keys unsorted until read.
+  fixtures.push_back({"buckets of a thousand keys",
+                      CrowdedBuckets(9, 3, 900),
+                      CrowdedBuckets(9, 2, 900),
+                      {"abab"}});
   fixtures.push_back({"addresses",
                       Addresses(11, 20000, 6000),
                       Addresses(12, 5000, 9000),
