@@ -176,7 +176,6 @@ void BucketRef::Delete(int index) {
 }
 
 void BucketRef::Clear(bool arenaDropped) {
-  CloseCrowd();
   if (h_.count > 0) {
     if (!arenaDropped) ReleaseStorage();
     h_.block = nullptr;

@@ -44,8 +44,8 @@ class BucketRef {
   void Add(std::string_view key, void* object, const uint64_t* knownHash = nullptr);
   void Delete(int index);
   // Drops the entries and the storage of a bucket that holds keys; an empty one keeps its
-  // capacity. With `arenaDropped` the arena is being emptied as a whole, so nothing is
-  // handed back to it one block at a time.
+  // capacity. With `arenaDropped` the arena is being emptied as a whole, and the owner's crowds
+  // with it, so nothing is handed back one block at a time and no block is read.
   void Clear(bool arenaDropped = false);
   void Sort();
   // Sorts the keys a crowded bucket holds unsorted into their places.

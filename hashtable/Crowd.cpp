@@ -47,6 +47,11 @@ uint32_t CrowdSet::Open() {
   return static_cast<uint32_t>(crowds_.size());
 }
 
+void CrowdSet::CloseAll() {
+  crowds_.clear();
+  free_.clear();
+}
+
 void CrowdSet::Close(uint32_t id) {
   *crowds_[id - 1] = Crowd{};  // gives its index's memory back
   free_.push_back(id);

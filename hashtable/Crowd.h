@@ -58,6 +58,7 @@ class CrowdSet {
   uint32_t Open();
   Crowd& operator[](uint32_t id) { return *crowds_[id - 1]; }
   void Close(uint32_t id);
+  void CloseAll();
 
  private:
   std::vector<std::unique_ptr<Crowd>> crowds_;

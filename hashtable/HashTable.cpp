@@ -318,6 +318,7 @@ void THashTable::AddDuplicate(std::string_view S, void* AObject) {
 void THashTable::Clear() {
   FinishPendingAdds();
   FBuckets.ForEachWritten([&](int bucket) { BucketAt(bucket).Clear(/*arenaDropped=*/true); });
+  FCrowds.CloseAll();
   FArena.ReleaseAll();
   InvalidateTotals();
 }
