@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "hashtable/HashTable.h"
 #include "linetools/core/TextOps.h"
@@ -244,6 +245,10 @@ void KeyTally::Finish() {
     return sorted ? x.Shown() < y.Shown() : x.Key() < y.Key();
   });
   for (std::size_t i = 0; i < keyed.size(); ++i) order_[i] = keyed[i].entry;
+  if (sorted) {
+    ranks_.reserve(keyed.size());
+    for (const Ranked& ranked : keyed) ranks_.emplace_back(ranked.rank, ranked.next);
+  }
 }
 
 std::size_t KeyTally::ResultCount() const {
@@ -253,7 +258,13 @@ std::size_t KeyTally::ResultCount() const {
 TallyResult KeyTally::Result(std::size_t i) const {
   if (!counts_) return lines_[i];
   const KeyMap::Entry& entry = counts_->Entries()[order_[i]];
-  return {entry.first, entry.count, entry.Shown(), entry.Key()};
+  TallyResult result{entry.first, entry.count, entry.Shown(), entry.Key()};
+  if (!ranks_.empty()) std::tie(result.rank, result.next) = ranks_[i];
+  return result;
+}
+
+void KeyTally::PrefetchResult(std::size_t i) const {
+  if (counts_ && i < order_.size()) __builtin_prefetch(&counts_->Entries()[order_[i]]);
 }
 
 std::uint64_t KeyTally::Distinct() const {

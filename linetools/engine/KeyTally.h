@@ -36,13 +36,23 @@ class LineShaper {
   std::string key_;
 };
 
-// A line of a range's result: where it (first) occurs, how often, and what is written.
+// A line of a range's result: where it (first) occurs, how often, and what is written; in
+// sorted order also the first sixteen bytes written, as numbers that compare as they do.
 struct TallyResult {
   std::uint64_t first;
   std::uint64_t count;
   std::string_view shown;
   std::string_view key;
+  std::uint64_t rank = 0;
+  std::uint64_t next = 0;
 };
+
+// Ascending by the bytes written.
+inline bool ShownBefore(const TallyResult& a, const TallyResult& b) {
+  if (a.rank != b.rank) return a.rank < b.rank;
+  if (a.next != b.next) return a.next < b.next;
+  return a.shown < b.shown;
+}
 
 class KeyTally {
  public:
@@ -67,6 +77,8 @@ class KeyTally {
   void Finish();
   std::size_t ResultCount() const;
   TallyResult Result(std::size_t i) const;
+  // Asks for the memory Result(i) will read.
+  void PrefetchResult(std::size_t i) const;
   std::uint64_t Distinct() const;
   // After Finish: whether the line at `index` was written.
   bool Written(std::uint64_t index, std::string_view key) const;
@@ -80,7 +92,9 @@ class KeyTally {
   std::unique_ptr<KeyMap> siftKeys_;
   std::unique_ptr<KeyMap> counts_;
   std::vector<std::uint32_t> order_;  // the result's entries, de-duplicating
-  std::vector<TallyResult> lines_;    // the result, keeping repeats
+  // In sorted order, each result's leading bytes as numbers, beside order_.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranks_;
+  std::vector<TallyResult> lines_;  // the result, keeping repeats
   std::vector<std::unique_ptr<char[]>> copies_;
   std::size_t copyRoom_ = 0;
   char* copyNext_ = nullptr;

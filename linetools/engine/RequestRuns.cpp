@@ -114,6 +114,16 @@ class Mapping {
   std::size_t size_;
 };
 
+// Fills in a result's leading bytes as numbers, as sorted order compares them.
+void RankByShown(TallyResult& result) {
+  unsigned char head[16] = {};
+  std::memcpy(head, result.shown.data(), std::min<std::size_t>(result.shown.size(), 16));
+  result.rank = 0;
+  result.next = 0;
+  for (int i = 0; i < 8; ++i) result.rank = (result.rank << 8) | head[i];
+  for (int i = 8; i < 16; ++i) result.next = (result.next << 8) | head[i];
+}
+
 // A source of results or removed lines, one after another in a range's order.
 class ResultCursor {
  public:
@@ -140,6 +150,8 @@ class TallyCursor : public ResultCursor {
   explicit TallyCursor(const KeyTally& tally) : tally_(tally) {}
   bool Next(TallyResult& result) override {
     if (at_ == tally_.ResultCount()) return false;
+    // Results lie where their lines were first met: ask for them some way ahead.
+    tally_.PrefetchResult(at_ + 8);
     result = tally_.Result(at_++);
     return true;
   }
@@ -162,6 +174,7 @@ class FileCursor : public ResultCursor {
     const RecordHead head = DecodeHead(buffer_.data() + begin_);
     if (!Hold(kHeadBytes + head.size)) throw os::FileError::CannotRead(path_, EIO);
     result = {head.a, head.b, {buffer_.data() + begin_ + kHeadBytes, head.size}, {}};
+    RankByShown(result);
     begin_ += kHeadBytes + head.size;
     return true;
   }
@@ -215,7 +228,7 @@ bool ByFirst(const TallyResult& a, const TallyResult& b) {
   return a.first < b.first;
 }
 bool ByShown(const TallyResult& a, const TallyResult& b) {
-  return a.shown < b.shown;
+  return ShownBefore(a, b);
 }
 
 class RequestedRun {
