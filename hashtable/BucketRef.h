@@ -30,8 +30,10 @@ class BucketRef {
   int Capacity() const;
   std::string_view Get(int index) const {
     Settle();
-    return KeyAt(h_.block->Entries()[index]);
+    return SettledGet(index);
   }
+  // Get for a bucket settled since it last changed, as in a walk through its keys.
+  std::string_view SettledGet(int index) const { return KeyAt(h_.block->Entries()[index]); }
   void* GetObject(int index) const;
   void PutObject(int index, void* object);
   bool Find(std::string_view key, int& index) const;

@@ -176,12 +176,15 @@ TKeyView THashTable::Keys(int Index) {
   if (bucket < 0)
     bucket =
         static_cast<int>(std::upper_bound(FTotals.begin(), FTotals.end(), Index) - FTotals.begin());
+  // Every change drops the cursor, so a bucket entered through it is settled already.
+  const bool entered = FKeysCursorIndex < 0 || bucket != FKeysCursorBucket;
+  if (entered) BucketAt(bucket).Settle();
   if (bucket != FKeysCursorBucket && bucket + kKeysPrefetchDistance < FBucketCount)
     BucketAt(bucket + kKeysPrefetchDistance).PrefetchBlock();  // a walk reaches it soon
   FKeysCursorIndex = Index;
   FKeysCursorBucket = bucket;
   const int first = bucket > 0 ? FTotals[static_cast<std::size_t>(bucket - 1)] : 0;
-  return BucketAt(bucket).Get(Index - first);
+  return BucketAt(bucket).SettledGet(Index - first);
 }
 
 int THashTable::GrowBucketCount(int ACount) {
