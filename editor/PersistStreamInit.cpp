@@ -11,12 +11,14 @@
 namespace pagewell {
 namespace {
 
-// Any charset declaration the page carries is dropped so the written one is the only one.
+// Any charset declaration the page carries is dropped so the written one is the only one, and
+// what the browser added for its own view is left out.
 constexpr auto SerialiseScript = R"(
 const source = document.documentElement;
 if (!source) throw new Error('The document has no markup to save');
 const copy = document.implementation.createHTMLDocument('');
 copy.replaceChild(copy.importNode(source, true), copy.documentElement);
+for (const view of copy.querySelectorAll('[data-pagewell-view]')) view.remove();
 for (const meta of copy.querySelectorAll('meta')) {
   if (meta.hasAttribute('charset') ||
       (meta.getAttribute('http-equiv') || '').toLowerCase() === 'content-type')
@@ -77,8 +79,7 @@ function relativiseAddresses(copy, prefix) {
 
 PersistStreamInit::PersistStreamInit(WebBrowser& browser) : browser_(&browser) {}
 
-void PersistStreamInit::Save(Stream& stream, [[maybe_unused]] bool clearDirty,
-                             const QString& folder) {
+void PersistStreamInit::Save(Stream& stream, bool clearDirty, const QString& folder) {
   if (!browser_) throw BrowserError(QStringLiteral("The browser of the document is gone"));
   const QVariantMap page =
       RunPageScript(*browser_->page(),
@@ -89,6 +90,18 @@ void PersistStreamInit::Save(Stream& stream, [[maybe_unused]] bool clearDirty,
       EncodeWithCharacterReferences(page.value(QStringLiteral("html")).toString(),
                                     page.value(QStringLiteral("charset")).toString());
   stream.Write(bytes.constData(), bytes.size());
+  if (clearDirty) ClearDirty();
+}
+
+bool PersistStreamInit::IsDirty() {
+  if (!browser_) throw BrowserError(QStringLiteral("The browser of the document is gone"));
+  return RunPageScript(*browser_->page(), QStringLiteral("return window.pagewellDirty !== false;"))
+      .toBool();
+}
+
+void PersistStreamInit::ClearDirty() {
+  if (!browser_) throw BrowserError(QStringLiteral("The browser of the document is gone"));
+  RunPageScript(*browser_->page(), QStringLiteral("window.pagewellDirty = false;"));
 }
 
 }  // namespace pagewell

@@ -1,7 +1,11 @@
 // The ready state follows the page's load signals; a reload of a page in design mode stays
 // "loading" until design mode is back, so a document wait never sees the page uneditable.
+// A page given as text is loaded as an empty page with its doctype, then parsed whole into it:
+// parsed as it arrives, a page of megabytes is laid out again after every part, which costs
+// many times the parse itself.
 #include "editor/WebBrowser.h"
 
+#include <QRegularExpression>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -25,6 +29,38 @@ class StayingPage : public QWebEnginePage {
   }
 };
 
+// Above this many characters, blocks out of sight are laid out only when they come into sight.
+// That confines floats and overflow to their block, so smaller pages are shown as they are.
+constexpr qsizetype kLargePage = 1000000;
+
+constexpr auto FillScript = R"(
+const parsed = new DOMParser().parseFromString(%1, 'text/html');
+if (%2) {
+  const style = parsed.createElement('style');
+  style.setAttribute('data-pagewell-view', '');
+  style.textContent = 'body > *, p, li, pre, blockquote, h1, h2, h3, h4, h5, h6 ' +
+                      '{ content-visibility: auto; contain-intrinsic-size: auto 2em; }';
+  parsed.head.appendChild(style);
+}
+document.replaceChild(document.adoptNode(parsed.documentElement), document.documentElement);
+)";
+
+// From here on, any change to the document marks it changed (PersistStreamInit::IsDirty).
+constexpr auto WatchScript = R"(
+window.pagewellDirty = false;
+new MutationObserver(() => { window.pagewellDirty = true; }).observe(document, {
+  subtree: true, childList: true, attributes: true, characterData: true });
+)";
+
+// The empty page the text is parsed into: the text's doctype decides its rendering mode.
+QString Shell(const QString& html) {
+  static const QRegularExpression doctype(
+      QStringLiteral("^\\s*(?:<!--.*?-->\\s*)*(<!doctype[^>]*>)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  return doctype.match(html).captured(1) +
+         QStringLiteral("<html><head></head><body></body></html>");
+}
+
 }  // namespace
 
 WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
@@ -47,6 +83,7 @@ void WebBrowser::Navigate(const QString& url) {
   ++*loadCount_;
   designMode_.clear();
   charset_.clear();
+  content_.clear();
   load(QUrl(url));
 }
 
@@ -54,8 +91,9 @@ void WebBrowser::LoadHtml(const QString& html, const QString& filePath) {
   const QUrl url = PageUrl(filePath);
   PageServer& server = PageServer::Instance();
   if (!served_.isEmpty() && served_ != url) server.Forget(served_);
-  server.Put(url, html);
+  server.Put(url, Shell(html));
   served_ = url;
+  content_ = html;
   readyState_ = ReadyStateLoading;
   ++*loadCount_;
   load(url);
@@ -95,13 +133,16 @@ void WebBrowser::PageLoadStarted() {
 
 void WebBrowser::PageLoadFinished() {
   FilterInput();
-  if (designMode_.isEmpty()) {
-    readyState_ = ReadyStateComplete;
-    return;
-  }
+  const bool fill = !content_.isEmpty() && url().adjusted(QUrl::RemoveFragment) == served_;
+  QString script;
+  if (fill)
+    script = QString::fromLatin1(FillScript)
+                 .arg(ScriptLiteral(content_), ScriptLiteral(content_.size() > kLargePage));
+  if (!designMode_.isEmpty())
+    script += QStringLiteral("document.designMode = %1;").arg(ScriptLiteral(designMode_));
+  script += QString::fromLatin1(WatchScript);
   // Not waited for here: this runs inside the engine's signal, so the answer completes the state.
-  page()->runJavaScript(QStringLiteral("document.designMode = %1;").arg(ScriptLiteral(designMode_)),
-                        QWebEngineScript::ApplicationWorld,
+  page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                         [this, count = loadCount_, load = *loadCount_](const QVariant&) {
                           if (*count == load) readyState_ = ReadyStateComplete;
                         });

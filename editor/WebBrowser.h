@@ -27,7 +27,8 @@ class WebBrowser : public QWebEngineView {
   void Navigate(const QString& url);
   // Starts loading `html` as the page of the file at `filePath` (empty for a page without a
   // file): its relative addresses resolve against the file's folder. Unlike Navigate, the
-  // document keeps its design mode and character set; any size of page goes.
+  // document keeps its design mode and character set; any size of page goes, and a reload
+  // loads `html` again.
   void LoadHtml(const QString& html, const QString& filePath);
   // Starts a reload that keeps the document's design mode and character set. Level 3 also
   // bypasses the cache; every other level is a plain reload.
@@ -56,6 +57,7 @@ class WebBrowser : public QWebEngineView {
   QString designMode_;  // empty: never set for this document
   QString charset_;     // empty: the document's own
   QUrl served_;         // the address LoadHtml put its page at
+  QString content_;     // the page LoadHtml was given, filled in once that address has loaded
   QPointer<QObject> inputFilter_;
 };
 

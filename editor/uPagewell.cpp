@@ -127,7 +127,6 @@ void TfrmPagewell::acInitExecute(QObject*) {
   FillPanel(memHTML);
   FillPanel(wb);
   FillPanel(wb2);
-  FSavedPage = PageAsSaved();
   if (!FStartPage.isEmpty()) OpenPage(FStartPage);
 }
 
@@ -178,6 +177,7 @@ void TfrmPagewell::ApplySourceEdits() {
   if (!memHTML->document()->isModified()) return;
   LoadIntoEditor(memHTML->toPlainText(), FPagePath);
   memHTML->document()->setModified(false);
+  FPageReplaced = true;
 }
 
 void TfrmPagewell::LoadIntoEditor(const QString& html, const QString& path) {
@@ -267,27 +267,23 @@ void TfrmPagewell::acSaveExecute(QObject*) {
   pagewell::PersistStreamInit persist = wb->Document().PersistStream();
   pagewell::ReplacingFileStream file(platform::ToFilePath(OpenDlg->FileName()));
   try {
-    persist.Save(file, true, QFileInfo(OpenDlg->FileName()).absolutePath());
+    // Unchanged only once the file is in place.
+    persist.Save(file, false, QFileInfo(OpenDlg->FileName()).absolutePath());
     file.Commit();
   } catch (const pagewell::BrowserError&) {
     platform::ShowMessage(QStringLiteral("保存失败!"));
     return;
   }
-  FSavedPage = PageAsSaved();
+  persist.ClearDirty();
+  FPageReplaced = false;
 }
 
-// The page as a save would write it now; comparing it with the last save tells whether there is
-// unsaved work, whatever command or typing changed the page.
-QByteArray TfrmPagewell::PageAsSaved() {
-  pagewell::MemoryStream stream(0);
-  wb->Document().PersistStream().Save(stream, false);
-  return stream.Block().left(stream.Position());
-}
-
+// Any command, typing or pasting changes the document; a page replaced from the source view is a
+// new document that has not been saved either.
 bool TfrmPagewell::PageChangedSinceSaved() {
-  if (memHTML->document()->isModified()) return true;
+  if (memHTML->document()->isModified() || FPageReplaced) return true;
   try {
-    return PageAsSaved() != FSavedPage;
+    return wb->Document().PersistStream().IsDirty();
   } catch (const std::exception&) {
     // A page that cannot be serialised cannot be saved either; asking would only keep the
     // window open for nothing.

@@ -4,7 +4,6 @@
 // the editing commands the toolbar lacks.
 #pragma once
 
-#include <QByteArray>
 #include <QClipboard>
 #include <QLatin1String>
 #include <QList>
@@ -181,7 +180,6 @@ class TfrmPagewell : public platform::Form {
   void ShowSource();
   void ShowPreview();
   void ExecCommand(const QString& command, bool showUI, const QVariant& value);
-  QByteArray PageAsSaved();
   bool PageChangedSinceSaved();
   // The question the close asks; true when the page may be replaced or left.
   bool MayDiscardChanges();
@@ -196,8 +194,8 @@ class TfrmPagewell : public platform::Form {
 
   const QString FPageCharset;
   bool FShown = false;
-  QByteArray FSavedPage;  // the page as last saved, or as start-up or opening left it
-  QString FPagePath;      // the file the page was opened from, against which it resolves
+  bool FPageReplaced = false;  // by the source view's text, since the last save or opening
+  QString FPagePath;           // the file the page was opened from, against which it resolves
   QString FStartPage;
   bool FStatePending = false;
 };

@@ -72,7 +72,7 @@ void TfrmPagewell::OpenPage(const QString& path) {
   bool allowChange = true;
   TabSet1Change(nullptr, 0, allowChange);
   TabSet1->SetTabIndex(0);
-  FSavedPage = PageAsSaved();
+  FPageReplaced = false;
 }
 
 void TfrmPagewell::ShowOpenError(const QString& text) {
