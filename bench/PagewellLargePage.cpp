@@ -1,6 +1,7 @@
 // Pagewell on a large page: opening it, switching to the source view, back to the editing view
 // with the source changed (the page is loaded again from the memo), and saving, each timed on
-// its own. Run it under a display (xvfb-run).
+// its own; and, to tell the save's parts apart, the page's serialisation into memory alone. Run
+// it under a display (xvfb-run).
 //   pagewell_large_page [MEGABYTES] [RUNS]
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "editor/Charset.h"
+#include "editor/MemoryStream.h"
+#include "editor/WebBrowser.h"
 #include "editor/WebEngineEnvironment.h"
 #include "editor/uPagewell.h"
 #include "platform/Application.h"
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
   application.SetMainWindow(&window);
   window.show();
 
-  std::vector<double> open, toSource, back, save;
+  std::vector<double> open, toSource, back, save, serialise;
   for (int run = 0; run < runs; ++run) {
     open.push_back(Seconds([&] { window.OpenPage(source); }));
     toSource.push_back(Seconds([&] { SwitchTab(window, 1); }));
@@ -100,6 +103,10 @@ int main(int argc, char** argv) {
     window.memHTML->insertPlainText(QStringLiteral("<!-- changed -->"));
     back.push_back(Seconds([&] { SwitchTab(window, 0); }));
     save.push_back(Seconds([&] { window.acSave->trigger(); }));
+    serialise.push_back(Seconds([&] {
+      pagewell::MemoryStream memory(0);
+      window.wb->Document().PersistStream().Save(memory, false, folder.path());
+    }));
   }
   std::printf("page %.1f MB (%lld bytes), saved %lld bytes\n", megabytes,
               static_cast<long long>(QFileInfo(source).size()),
@@ -113,6 +120,7 @@ int main(int argc, char** argv) {
   report("to the source view", toSource);
   report("back, source changed", back);
   report("save", save);
+  report("serialise into memory", serialise);
   application.SetPrompts(nullptr);
   return 0;
 }

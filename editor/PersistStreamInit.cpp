@@ -1,5 +1,6 @@
 // The page is serialised from a copy in an inert document, so the declaration of the character
-// set is put in without touching the page being edited and without loading its images again.
+// set and relative addresses are put in without touching the page being edited and without
+// loading its images again.
 #include "editor/PersistStreamInit.h"
 
 #include "editor/BrowserError.h"
@@ -16,24 +17,51 @@ namespace {
 constexpr auto SerialiseScript = R"(
 const source = document.documentElement;
 if (!source) throw new Error('The document has no markup to save');
+const charset = %1 || document.characterSet;
+const folder = %2;
+const addresses = '[src], [href], [background]';
+const changes = folder ? addressChanges(folder.endsWith('/') ? folder : folder + '/') : [];
+const body = source.querySelector(':scope > body');
+// Copying the body of a large page costs more than all the rest; it is copied only when
+// something in it is written otherwise than the page holds it.
+const whole = changes.length > 0 || !body || body.querySelector('meta, [data-pagewell-view]');
 const copy = document.implementation.createHTMLDocument('');
-copy.replaceChild(copy.importNode(source, true), copy.documentElement);
+const mark = 'data-pagewell-body-' + Math.random().toString(36).slice(2);
+if (whole) {
+  copy.replaceChild(copy.importNode(source, true), copy.documentElement);
+  const copied = copy.querySelectorAll(addresses);
+  for (const change of changes) copied[change.index].setAttribute(change.name, change.value);
+} else {
+  const shallow = copy.importNode(source, false);
+  for (const child of source.childNodes) {
+    if (child !== body) {
+      shallow.appendChild(copy.importNode(child, true));
+      continue;
+    }
+    const stand = shallow.appendChild(copy.createElement('body'));
+    stand.setAttribute(mark, '');
+  }
+  copy.replaceChild(shallow, copy.documentElement);
+}
 for (const view of copy.querySelectorAll('[data-pagewell-view]')) view.remove();
 for (const meta of copy.querySelectorAll('meta')) {
   if (meta.hasAttribute('charset') ||
       (meta.getAttribute('http-equiv') || '').toLowerCase() === 'content-type')
     meta.remove();
 }
-const charset = %1 || document.characterSet;
-const folder = %2;
-if (folder) relativiseAddresses(copy, folder.endsWith('/') ? folder : folder + '/');
 const root = copy.documentElement;
 const head = copy.head || root.insertBefore(copy.createElement('head'), root.firstChild);
 const declaration = copy.createElement('meta');
 declaration.setAttribute('http-equiv', 'Content-Type');
 declaration.setAttribute('content', 'text/html; charset=' + charset);
 head.insertBefore(declaration, head.firstChild);
-return { html: root.outerHTML, charset: charset };
+let html = root.outerHTML;
+if (!whole) {
+  const stand = '<body ' + mark + '=""></body>';
+  const at = html.lastIndexOf(stand);
+  html = html.slice(0, at) + body.outerHTML + html.slice(at + stand.length);
+}
+return { html: html, charset: charset };
 
 // The path of a local file an address names: file addresses and the editor's page addresses.
 function filePath(url) {
@@ -49,10 +77,13 @@ function filePath(url) {
 function readable(path) {
   return path.replace(/[%#?]/g, encodeURIComponent);
 }
-function relativiseAddresses(copy, prefix) {
+// The addresses the saved page writes otherwise than the page holds them, by their place in the
+// document's list of addressed elements.
+function addressChanges(prefix) {
   const basePath = filePath(new URL(document.baseURI));
   const baseFolder = basePath && basePath.slice(0, basePath.lastIndexOf('/') + 1);
-  for (const element of copy.querySelectorAll('[src], [href], [background]')) {
+  const changes = [];
+  document.querySelectorAll(addresses).forEach((element, index) => {
     for (const name of ['src', 'href', 'background']) {
       const value = (element.getAttribute(name) || '').trim();
       if (!value || value.startsWith('#')) continue;
@@ -66,12 +97,16 @@ function relativiseAddresses(copy, prefix) {
       if (path === null) continue;
       const rest = url.search + url.hash;
       const written = /^[a-zA-Z][a-zA-Z0-9+.-]*:/.test(value) || value.startsWith('/');
+      let saved = null;
       if (path.startsWith(prefix))
-        element.setAttribute(name, readable(path.slice(prefix.length)) + rest);
+        saved = readable(path.slice(prefix.length)) + rest;
       else if (written || baseFolder !== prefix)
-        element.setAttribute(name, 'file://' + readable(path) + rest);
+        saved = 'file://' + readable(path) + rest;
+      if (saved !== null && saved !== element.getAttribute(name))
+        changes.push({ index: index, name: name, value: saved });
     }
-  }
+  });
+  return changes;
 }
 )";
 
