@@ -9,17 +9,13 @@
 #include <optional>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "linetools/cli/CommandLine.h"
 #include "linetools/cli/ProgressDisplay.h"
 #include "linetools/cli/SignalWatch.h"
 #include "linetools/core/LineList.h"
-#include "linetools/engine/ByteSource.h"
 #include "linetools/engine/CommandRuns.h"
-#include "linetools/engine/InputFile.h"
 #include "linetools/engine/RequestRuns.h"
 #include "os/FileError.h"
 #include "os/Paths.h"
@@ -52,25 +48,6 @@ std::vector<std::string> KeywordsOf(const linecli::CommandLine& line) {
     keywords.insert(keywords.end(), list.begin(), list.end());
   }
   return keywords;
-}
-
-// True when every input is a regular file of plain text, which the windows' runs read as it is.
-bool PlainFiles(const std::vector<std::string>& inputs) {
-  for (const std::string& path : inputs) {
-    struct stat info;
-    if (lineengine::InputFile::IsStandardInput(path) || stat(path.c_str(), &info) != 0 ||
-        !S_ISREG(info.st_mode))
-      return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;  // the run reports it
-    unsigned char head[8] = {};
-    const ssize_t got = pread(fd, head, sizeof head, 0);
-    close(fd);
-    if (lineengine::CompressionOf(head, got > 0 ? static_cast<std::size_t>(got) : 0) !=
-        lineengine::Compression::None)
-      return false;
-  }
-  return true;
 }
 
 void PrintStats(const lineengine::RunCounts& counts, double seconds, linecli::Stats form) {
@@ -167,7 +144,7 @@ int main(int argc, char** argv) {
       removed = std::make_unique<lineengine::LineOutput>(*line.removed, request.lineEnd);
     const auto began = std::chrono::steady_clock::now();
     lineengine::RunCounts counts;
-    if (request.Plain() && line.stats == linecli::Stats::None && PlainFiles(request.inputs)) {
+    if (request.Plain() && line.stats == linecli::Stats::None) {
       RunPlain(line, settings, *output);
     } else {
       counts = lineengine::RunRequested(request, settings, *output, removed.get());

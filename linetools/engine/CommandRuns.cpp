@@ -11,6 +11,7 @@
 #include "linetools/core/TextOps.h"
 #include "linetools/engine/BlockReader.h"
 #include "linetools/engine/BucketParts.h"
+#include "linetools/engine/ByteSource.h"
 #include "linetools/engine/DistinctKeys.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/LineReader.h"
@@ -23,10 +24,12 @@ namespace {
 
 constexpr int kPartsForUnknownSize = 64;
 
-// Hands each block of whole lines of `input` to `handle`, which returns how many lines it held.
+// Hands each block of whole lines of `input`'s text, decompressed if need be, to `handle`, which
+// returns how many lines it held.
 template <typename Handle>
 void ForEachBlock(const InputFile& input, const RunSettings& settings, Handle&& handle) {
-  BlockReader reader(input.Descriptor(), input.Name(), input.BlockSize(), settings.stop);
+  BlockReader reader(OpenText(input.Descriptor(), input.Name(), settings.stop), input.BlockSize(),
+                     false);
   for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
     const std::size_t lines = handle(block);
     settings.Advance(block.size(), lines);
@@ -74,7 +77,8 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
   TemporaryFolder folder(settings.temporaryFolder);
   int partCount = PartsFor(input1.Size() + input2.Size(), settings);
   // Nothing tells how large a pipe's text is: enough ranges for a large one.
-  if (settings.forcedParts == 0 && (!input1.Regular() || !input2.Regular()))
+  if (settings.forcedParts == 0 &&
+      (!input1.Regular() || !input2.Regular() || input1.Compressed() || input2.Compressed()))
     partCount = std::max(partCount, kPartsForUnknownSize);
   PartFiles parts2(folder, "file2", partCount);
   settings.BeginPhase("splitting file 2", input2.Size());
@@ -155,8 +159,8 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
 
 void RunUniq(const std::string& input, const RunSettings& settings, LineOutput& output) {
   const InputFile file(input);
-  if (!InputFile::IsStandardInput(input) && file.Regular() && settings.forcedParts == 0 &&
-      MemoryNeededFor(file.Size()) <= settings.memoryLimit) {
+  if (!InputFile::IsStandardInput(input) && file.Regular() && !file.Compressed() &&
+      settings.forcedParts == 0 && MemoryNeededFor(file.Size()) <= settings.memoryLimit) {
     WriteDistinctLinesOfFile(input, settings, output);
     return;
   }
@@ -175,7 +179,8 @@ void RunSiftFile(const std::string& file1, const std::string& file2, bool dedupl
   const InputFile input2(file2);
   const InputFile input1(file1);
   const bool known = !InputFile::IsStandardInput(file1) && !InputFile::IsStandardInput(file2) &&
-                     input1.Regular() && input2.Regular();
+                     input1.Regular() && input2.Regular() && !input1.Compressed() &&
+                     !input2.Compressed();
   if (known && settings.forcedParts == 0 &&
       MemoryNeededFor(input2.Size()) + 2 * input1.Size() <= settings.memoryLimit) {
     SiftFileInMemory(file1, file2, deduplicate, settings, output);

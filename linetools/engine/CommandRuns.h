@@ -1,6 +1,7 @@
 // The line tools' runs as the command line offers them: the same run functions as the windows,
-// over inputs of any size. A file that does not fit the memory limit is split by bucket range
-// into temporary files and handled part by part; the output is the same bytes either way.
+// over inputs of any size, plain or compressed. A file that does not fit the memory limit is split
+// by bucket range into temporary files and handled part by part; the output is the same bytes
+// either way.
 #pragma once
 
 #include <string>

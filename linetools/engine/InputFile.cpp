@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "linetools/engine/ByteSource.h"
 #include "os/FileError.h"
 
 namespace lineengine {
@@ -33,6 +34,10 @@ InputFile::InputFile(const std::string& path) {
   if (regular_) {
     const off_t position = lseek(fd_, 0, SEEK_CUR);
     size_ = static_cast<std::uint64_t>(info.st_size - (position > 0 ? position : 0));
+    unsigned char head[8] = {};
+    const ssize_t got = pread(fd_, head, sizeof head, position > 0 ? position : 0);
+    compressed_ =
+        CompressionOf(head, got > 0 ? static_cast<std::size_t>(got) : 0) != Compression::None;
   }
 }
 

@@ -23,6 +23,9 @@ class InputFile {
   // The path as the user gave it, or "standard input"; for messages.
   const std::string& Name() const { return name_; }
   bool Regular() const { return regular_; }
+  // True when a regular file's first bytes announce compressed data; its size then says little
+  // about its text.
+  bool Compressed() const { return compressed_; }
   // The size of a regular file; 0 otherwise.
   std::uint64_t Size() const { return size_; }
   // The block size to read it in: a small file needs no large buffer.
@@ -33,6 +36,7 @@ class InputFile {
   bool owned_ = false;
   std::string name_;
   bool regular_ = false;
+  bool compressed_ = false;
   std::uint64_t size_ = 0;
 };
 

@@ -115,12 +115,21 @@ done
 
 # Compressed inputs, known by their first bytes whatever their names, in every way of running.
 "$linetool" uniq --order input "$f1" >"$work/plain.out"
+"$linetool" uniq "$f1" >"$work/plain-default.out"
+"$linetool" sift-file "$f1" "$f2" >"$work/plain-sift.out"
 for tool in gzip zstd xz bzip2; do
   "$tool" -c <"$f1" >"$work/packed.$tool"
+  "$tool" -c <"$f2" >"$work/packed2.$tool"
   for way in "-j 1" "-j 2" "-j 2 --memory 1M --tmp $work"; do
     # shellcheck disable=SC2086
     "$linetool" uniq --order input $way "$work/packed.$tool" >"$work/actual"
     check "$tool input ($way)" "$work/plain.out" "$work/actual"
+    # shellcheck disable=SC2086
+    "$linetool" uniq $way "$work/packed.$tool" >"$work/actual"
+    check "$tool input, default order ($way)" "$work/plain-default.out" "$work/actual"
+    # shellcheck disable=SC2086
+    "$linetool" sift-file $way "$work/packed.$tool" "$work/packed2.$tool" >"$work/actual"
+    check "$tool inputs to sift-file ($way)" "$work/plain-sift.out" "$work/actual"
   done
   "$linetool" uniq --order input - <"$work/packed.$tool" >"$work/actual"
   check "$tool on standard input" "$work/plain.out" "$work/actual"
