@@ -1,6 +1,7 @@
 // Pagewell on a large page: opening it, switching to the source view, back to the editing view
-// with the source changed (the page is loaded again from the memo), and saving, each timed on
-// its own; and, to tell the save's parts apart, the page's serialisation into memory alone. Run
+// with the source changed (the page is loaded again from the memo), saving and switching to the
+// preview, each timed on its own; and, to tell the save's parts apart, the page's serialisation
+// into memory alone. Run
 // it under a display (xvfb-run).
 //   pagewell_large_page [MEGABYTES] [RUNS]
 #include <QApplication>
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   application.SetMainWindow(&window);
   window.show();
 
-  std::vector<double> open, toSource, back, save, serialise;
+  std::vector<double> open, toSource, back, save, serialise, toPreview;
   for (int run = 0; run < runs; ++run) {
     open.push_back(Seconds([&] { window.OpenPage(source); }));
     toSource.push_back(Seconds([&] { SwitchTab(window, 1); }));
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
       pagewell::MemoryStream memory(0);
       window.wb->Document().PersistStream().Save(memory, false, folder.path());
     }));
+    toPreview.push_back(Seconds([&] { SwitchTab(window, 2); }));
+    SwitchTab(window, 0);
   }
   std::printf("page %.1f MB (%lld bytes), saved %lld bytes\n", megabytes,
               static_cast<long long>(QFileInfo(source).size()),
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
   report("back, source changed", back);
   report("save", save);
   report("serialise into memory", serialise);
+  report("to the preview", toPreview);
   application.SetPrompts(nullptr);
   return 0;
 }

@@ -82,6 +82,12 @@ void HtmlDocument::SetBaseURI(const QString& url) {
           .arg(ScriptLiteral(url)));
 }
 
+void HtmlDocument::SetLargePageView(bool on) {
+  RunPageScript(*Browser().page(),
+                LargePageViewScript() +
+                    QStringLiteral("pagewellLargePageView(document, %1);").arg(ScriptLiteral(on)));
+}
+
 PersistStreamInit HtmlDocument::PersistStream() {
   return PersistStreamInit(Browser());
 }

@@ -31,6 +31,8 @@ class HtmlDocument {
   QString BaseURI();
   // Makes relative addresses resolve against `url`, through a base element of the head.
   void SetBaseURI(const QString& url);
+  // Gives the document the large page view of WebBrowser.h, or takes it away.
+  void SetLargePageView(bool on);
   PersistStreamInit PersistStream();
 
  private:

@@ -29,19 +29,9 @@ class StayingPage : public QWebEnginePage {
   }
 };
 
-// Above this many characters, blocks out of sight are laid out only when they come into sight.
-// That confines floats and overflow to their block, so smaller pages are shown as they are.
-constexpr qsizetype kLargePage = 1000000;
-
 constexpr auto FillScript = R"(
 const parsed = new DOMParser().parseFromString(%1, 'text/html');
-if (%2) {
-  const style = parsed.createElement('style');
-  style.setAttribute('data-pagewell-view', '');
-  style.textContent = 'body > *, p, li, pre, blockquote, h1, h2, h3, h4, h5, h6 ' +
-                      '{ content-visibility: auto; contain-intrinsic-size: auto 2em; }';
-  parsed.head.appendChild(style);
-}
+if (%2) pagewellLargePageView(parsed, true);
 document.replaceChild(document.adoptNode(parsed.documentElement), document.documentElement);
 )";
 
@@ -62,6 +52,21 @@ QString Shell(const QString& html) {
 }
 
 }  // namespace
+
+QString LargePageViewScript() {
+  // Out of sight, a block is laid out only when it comes into sight. That confines floats and
+  // overflow to their block, so smaller pages are shown as they are.
+  return QStringLiteral(
+      "function pagewellLargePageView(document, on) {\n"
+      "  for (const view of document.querySelectorAll('[data-pagewell-view]')) view.remove();\n"
+      "  if (!on) return;\n"
+      "  const style = document.createElement('style');\n"
+      "  style.setAttribute('data-pagewell-view', '');\n"
+      "  style.textContent = 'body > *, p, li, pre, blockquote, h1, h2, h3, h4, h5, h6 ' +\n"
+      "      '{ content-visibility: auto; contain-intrinsic-size: auto 2em; }';\n"
+      "  (document.head || document.documentElement).appendChild(style);\n"
+      "}\n");
+}
 
 WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
   setPage(new StayingPage(this));
@@ -136,8 +141,9 @@ void WebBrowser::PageLoadFinished() {
   const bool fill = !content_.isEmpty() && url().adjusted(QUrl::RemoveFragment) == served_;
   QString script;
   if (fill)
-    script = QString::fromLatin1(FillScript)
-                 .arg(ScriptLiteral(content_), ScriptLiteral(content_.size() > kLargePage));
+    script = LargePageViewScript() +
+             QString::fromLatin1(FillScript)
+                 .arg(ScriptLiteral(content_), ScriptLiteral(content_.size() > LargePage));
   if (!designMode_.isEmpty())
     script += QStringLiteral("document.designMode = %1;").arg(ScriptLiteral(designMode_));
   script += QString::fromLatin1(WatchScript);

@@ -14,6 +14,14 @@
 
 namespace pagewell {
 
+// Pages of more characters are shown in the large page view.
+inline constexpr qsizetype LargePage = 1000000;
+// Defines the page script function pagewellLargePageView(document, on), which gives a document
+// the large page view (blocks out of sight laid out only when they come into sight, as a page of
+// megabytes laid out whole takes many seconds) or takes it away. The view is a style element the
+// saved page leaves out.
+QString LargePageViewScript();
+
 class WebBrowser : public QWebEngineView {
   Q_OBJECT
 

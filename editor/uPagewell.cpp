@@ -192,6 +192,7 @@ void TfrmPagewell::ShowPreview() {
   const QString base = wb->Document().BaseURI();
   pagewell::HtmlDocument preview = wb2->Document();
   preview.SetBaseURI(base);
+  preview.SetLargePageView(body.size() > pagewell::LargePage);
   preview.Body().SetInnerHTML(body);
 }
 
