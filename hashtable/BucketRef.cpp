@@ -298,15 +298,14 @@ void BucketRef::ReleaseStorage() {
 
 void BucketRef::GrowCrowded(std::size_t recordBytes) {
   // The key area is copied as it is, so the records keep the offsets the crowd's index holds.
-  // Growing fourfold copies each key about a third of a time more, and the room not yet used is
-  // memory never touched.
+  // Doubling keeps the copies of a bucket that grows to millions of keys to about one each.
   Block* old = h_.block;
-  const uint32_t places = h_.count < old->places ? old->places : 4 * old->places;
+  const uint32_t places = h_.count < old->places ? old->places : 2 * old->places;
   const std::size_t used = old->keyBytesUsed;
   const std::size_t keyBytes =
       used + recordBytes <= old->keyBytesCapacity
           ? old->keyBytesCapacity
-          : std::max(4 * std::size_t{old->keyBytesCapacity}, used + recordBytes);
+          : std::max(2 * std::size_t{old->keyBytesCapacity}, used + recordBytes);
   const std::size_t head = sizeof(Block) + places * sizeof(Entry);
   if (used + recordBytes > UINT32_MAX - head)
     throw std::length_error("Key too long for the hash table");
