@@ -28,7 +28,9 @@ void AskSelectionState(WebBrowser& browser, std::function<void(const SelectionSt
   browser.page()->runJavaScript(QString::fromLatin1(StateScript),
                                 QWebEngineScript::ApplicationWorld,
                                 [alive, answer = std::move(answer)](const QVariant& result) {
-                                  if (!alive) return;
+                                  // A page being destroyed answers its pending scripts with
+                                  // nothing.
+                                  if (!alive || !result.isValid()) return;
                                   const QVariantMap map = result.toMap();
                                   SelectionState state;
                                   state.bold = map.value(QStringLiteral("bold")).toBool();
