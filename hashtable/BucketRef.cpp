@@ -222,8 +222,8 @@ void BucketRef::PrefetchBlock() const {
   for (std::size_t line = 0; line < lines; ++line) Prefetch(block + kLine * line);
 }
 
-bool BucketRef::PrefetchCrowdIndex(std::string_view key, uint64_t& hash) const {
-  if (h_.count < static_cast<uint32_t>(kCrowdedCount) || h_.block->crowd == 0) return false;
+bool BucketRef::PrefetchIndexSlot(std::string_view key, uint64_t& hash) const {
+  if (h_.block->crowd == 0) return false;
   hash = KeyHash(key);
   CrowdOf()->index.Prefetch(hash);
   PrefetchForWrite(h_.block->KeyArea() + h_.block->keyBytesUsed);

@@ -59,7 +59,9 @@ class BucketRef {
   // Asks for the memory a coming Add of the key to a crowded bucket will read, which the key's
   // whole-key hash leads to; then the hash goes to `hash` for the Add and the result is true.
   // Reads the block's first line, which PrefetchBlock asked for.
-  bool PrefetchCrowdIndex(std::string_view key, uint64_t& hash) const;
+  bool PrefetchCrowdIndex(std::string_view key, uint64_t& hash) const {
+    return h_.count >= static_cast<uint32_t>(kCrowdedCount) && PrefetchIndexSlot(key, hash);
+  }
   // Gives the bucket's storage back to the arena, as when the bucket itself is freed.
   void ReleaseStorage();
 
@@ -73,6 +75,7 @@ class BucketRef {
   void GrowCrowded(std::size_t recordBytes);
   void EnsureObjects();
   Crowd* CrowdOf() const;
+  bool PrefetchIndexSlot(std::string_view key, uint64_t& hash) const;
   bool InCrowdIndex(uint64_t hash, std::string_view key) const;
   void BecomeCrowded();
   void SettleCrowd() const;
