@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "linetools/core/KeywordEncodings.h"
 #include "linetools/engine/RunRequest.h"
 
 namespace linecli {
@@ -28,6 +29,7 @@ struct CommandLine {
   bool deduplicate = false;
   std::vector<std::string> keywords;
   std::vector<std::string> keywordsFiles;
+  linecore::KeywordEncoding keywordEncoding = linecore::KeywordEncoding::Both;
   std::optional<lineengine::Order> order;
   bool count = false;
   bool repeated = false;

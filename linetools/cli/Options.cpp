@@ -25,6 +25,11 @@ std::string ParseLineEnd(const std::string& value) {
   throw UsageError("--eol wants crlf or lf, not '" + value + "'");
 }
 
+linecore::KeywordEncoding ParseEncoding(const std::string& value) {
+  if (const auto encoding = linecore::ParseKeywordEncoding(value)) return *encoding;
+  throw UsageError("--keyword-encoding wants utf8, gb18030 or both, not '" + value + "'");
+}
+
 Stats ParseStats(const std::string& value) {
   if (value.empty()) return Stats::Text;
   if (value == "json") return Stats::Json;
@@ -56,11 +61,15 @@ constexpr Option kOptions[] = {
      [](Line line, Value) { line.ignoreCase = true; }},
     {"trim", 0, "", false, "uniq: compare and write lines without surrounding bytes <= space",
      kUniqBit, [](Line line, Value) { line.trim = true; }},
-    {"keyword", 'k', "WORD", false, "sift-words: a keyword, taken byte for byte; may be repeated",
-     kSiftWordsBit, [](Line line, Value value) { line.keywords.push_back(value); }},
+    {"keyword", 'k', "WORD", false, "sift-words: a keyword; may be repeated", kSiftWordsBit,
+     [](Line line, Value value) { line.keywords.push_back(value); }},
     {"keywords-file", 0, "F", false,
      "sift-words: keywords one a line, blank lines dropped;\nmay be repeated", kSiftWordsBit,
      [](Line line, Value value) { line.keywordsFiles.push_back(value); }},
+    {"keyword-encoding", 0, "ENC", false,
+     "sift-words: look for each keyword as its utf8 bytes, its\ngb18030 bytes or both (the "
+     "default), lower-cased",
+     kSiftWordsBit, [](Line line, Value value) { line.keywordEncoding = ParseEncoding(value); }},
     {"common", 0, "", false, "sift-file: keep the lines of FILE1 that ARE in the other files",
      kSiftFileBit, [](Line line, Value) { line.common = true; }},
     {"null", 'z', "", false, "lines end at NUL bytes, in and out", kEveryCommand,

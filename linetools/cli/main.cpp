@@ -14,6 +14,8 @@
 #include "linetools/cli/CommandLine.h"
 #include "linetools/cli/ProgressDisplay.h"
 #include "linetools/cli/SignalWatch.h"
+#include "linetools/core/Filter.h"
+#include "linetools/core/KeywordEncodings.h"
 #include "linetools/core/LineList.h"
 #include "linetools/engine/CommandRuns.h"
 #include "linetools/engine/RequestRuns.h"
@@ -47,7 +49,9 @@ std::vector<std::string> KeywordsOf(const linecli::CommandLine& line) {
         linecore::LineList::LoadFromFile(path == "-" ? "/dev/stdin" : path);
     keywords.insert(keywords.end(), list.begin(), list.end());
   }
-  return keywords;
+  // The forms the windows look for, so that one list finds its lines in UTF-8 and GB2312 files.
+  linecore::DropBlankKeywords(keywords);
+  return linecore::KeywordSearchForms(keywords, line.keywordEncoding);
 }
 
 void PrintStats(const lineengine::RunCounts& counts, double seconds, linecli::Stats form) {

@@ -56,6 +56,10 @@ TEST(CommandLine, ValidCalls) {
   EXPECT_EQ(
       ParseCommandLine(Words("sift-words f --keywords-file k --keywords-file l")).keywordsFiles,
       (std::vector<std::string>{"k", "l"}));
+  EXPECT_EQ(ParseCommandLine(Words("sift-words f -k x")).keywordEncoding,
+            linecore::KeywordEncoding::Both);
+  EXPECT_EQ(ParseCommandLine(Words("sift-words f -k x --keyword-encoding gb18030")).keywordEncoding,
+            linecore::KeywordEncoding::Gb18030);
 
   line = ParseCommandLine(Words("uniq a b - -c -i --trim --order sorted --once --eol lf --stats"));
   EXPECT_EQ(line.inputs, (std::vector<std::string>{"a", "b", "-"}));
@@ -108,6 +112,8 @@ TEST(CommandLine, RefusedCalls) {
       "uniq --order",
       "sift-file - -",
       "sift-words a",
+      "sift-words a -k x --keyword-encoding latin1",
+      "uniq --keyword-encoding utf8",
       "sift-words a -k x --keywords-file k",
       "sift-words - --keywords-file -",
   };
