@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
+#include "hashtable/KeyHash.h"
 #include "linetools/core/TextOps.h"
 
 namespace linecore {
@@ -45,24 +45,7 @@ class KeyFilter {
     }
   }
 
-  static std::uint64_t Hash(std::string_view key) {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t hash = key.size() * kMultiplier;
-    std::size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, key.data() + i, 8);
-      hash = (hash ^ chunk) * kMultiplier;
-      hash ^= hash >> 29;
-    }
-    if (i < key.size()) {
-      std::uint64_t chunk = 0;
-      std::memcpy(&chunk, key.data() + i, key.size() - i);
-      hash = (hash ^ chunk) * kMultiplier;
-    }
-    hash ^= hash >> 32;
-    return hash * kMultiplier;
-  }
+  static std::uint64_t Hash(std::string_view key) { return KeyHash(key); }
 
   void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&words_[Word(hash)]); }
 

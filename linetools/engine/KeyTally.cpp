@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "hashtable/HashTable.h"
+#include "hashtable/KeyHash.h"
 #include "linetools/core/TextOps.h"
 
 namespace lineengine {
@@ -13,24 +14,9 @@ namespace {
 
 constexpr std::size_t kCopyChunk = std::size_t{4} << 20;
 
+// Slots and entries keep 32 bits of the whole-key hash.
 std::uint64_t HashBytes(std::string_view bytes) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = bytes.size() * kMul;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  if (i < bytes.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + i, bytes.size() - i);
-    h = (h ^ word) * 0x94D049BB133111EBull;
-  }
-  h ^= h >> 29;
-  // Slots and entries keep 32 bits of it.
-  return (h * kMul) >> 32;
+  return KeyHash(bytes) >> 32;
 }
 
 }  // namespace
