@@ -12,14 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/ShuffledIds.h"
 
-uint64_t SplitMix(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
+namespace {
 
 // A different number below `limit` (a power of ten) for every i below it: the factor is prime
 // to 10.
@@ -114,11 +109,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "DISTINCT must be between 1 and LINES\n");
     return 2;
   }
-  // Every distinct line once, the rest drawn again at random, then all shuffled.
-  std::vector<uint32_t> order(lines);
-  for (uint64_t i = 0; i < lines; ++i)
-    order[i] = static_cast<uint32_t>(i < distinct ? i : SplitMix(state) % distinct);
-  for (uint64_t i = lines; i > 1; --i) std::swap(order[i - 1], order[SplitMix(state) % i]);
+  const std::vector<uint32_t> order = ShuffledIds(lines, distinct, state);
 
   std::string out;
   for (uint32_t id : order) {
