@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 #include "hashtable/HashTable.h"
 #include "linetools/linesift/LinesiftVersion.h"
@@ -25,6 +26,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/InfoOptions.h"
 #include "tests/support/LineToolFixtures.h"
+#include "tests/support/LineWindowCases.h"
 #include "tests/support/ResourceLimit.h"
 #include "tests/support/WindowUnderTest.h"
 
@@ -555,14 +557,7 @@ void LinesiftWindowTest::overwrite() {
   form_->btnSave->click();
 
   QCOMPARE(User().Boxes().size(), replaced ? 3u : 2u);
-  const platform::MessageBoxRequest& confirmation = User().Boxes().at(1);
-  QCOMPARE(confirmation.text, QString("目标文件已存在,确定替换原来的吗? "));
-  QCOMPARE(confirmation.title, QString("操作提示 "));
-  QCOMPARE(confirmation.buttons,
-           (std::vector<MessageButton>{MessageButton::Ok, MessageButton::Cancel}));
-  QCOMPARE(confirmation.defaultButton, MessageButton::Ok);
-  QCOMPARE(confirmation.icon, MessageIcon::None);
-  QCOMPARE(confirmation.owner, form_);
+  testsupport::CheckReplaceQuestion(User().Boxes().at(1), form_);
   if (replaced) {
     QCOMPARE(User().Boxes().at(2).text, QString("OK!"));
     QCOMPARE(ReadBytes(outputPath), QByteArray("b\r\na\r\n"));
@@ -572,12 +567,7 @@ void LinesiftWindowTest::overwrite() {
 }
 
 void LinesiftWindowTest::saveFailure_data() {
-  QTest::addColumn<QString>("where");
-  // Each fails for root too.
-  QTest::newRow("below a file, no folder") << "below a file";
-  QTest::newRow("folder of a file system that takes no files") << "/proc";
-  QTest::newRow("disk full at the file-size limit") << "size limit";
-  QTest::newRow("device that is always full") << "/dev/full";
+  testsupport::AddFailingSaveRows();
 }
 
 void LinesiftWindowTest::saveFailure() {
@@ -588,25 +578,13 @@ void LinesiftWindowTest::saveFailure() {
   form_->mem1->clear();
   form_->btnGo2->click();
 
-  QString outputPath = path1 + "/out.txt";
-  QString message = "Cannot create file " + outputPath + ".";
-  std::unique_ptr<ResourceLimit> limit;
-  if (where == "/proc") {
-    outputPath = "/proc/out.txt";
-    message = "Cannot create file " + outputPath + ".";
-  } else if (where == "size limit") {
-    outputPath = existingPath;
-    message = "Cannot write file " + outputPath + ": File too large.";
-    limit = std::make_unique<ResourceLimit>(RLIMIT_FSIZE, 2);
-    QVERIFY(limit->Set());
-  } else if (where == "/dev/full") {
-    outputPath = "/dev/full";
-    message = "Cannot write file /dev/full: No space left on device.";
-  }
-  SaveTo(outputPath);  // an existing target is confirmed by the fake user's default answer
+  const testsupport::FailingSave failing = testsupport::FailingSaveTo(where, path1, existingPath);
+  std::optional<ResourceLimit> limit;
+  if (failing.sizeLimited) QVERIFY(limit.emplace(RLIMIT_FSIZE, 2).Set());
+  SaveTo(failing.outputPath);  // an existing target is confirmed by the fake user's default answer
   limit.reset();
 
-  QCOMPARE(User().Boxes().back().text, message);
+  QCOMPARE(User().Boxes().back().text, failing.message);
   QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
   QCOMPARE(ReadBytes(path1), QByteArray("a\r\n"));
   QCOMPARE(ReadBytes(existingPath), QByteArray("keep me\r\n"));
@@ -628,11 +606,8 @@ void LinesiftWindowTest::outOfMemory() {
   // Loading a file asks for its whole size at once; this sparse one is far more than the limit
   // below leaves.
   const QString hugePath = window_->Path("huge.txt");
-  {
-    QFile huge(hugePath);
-    QVERIFY(huge.open(QIODevice::WriteOnly));
-    if (!huge.resize(qint64{64} << 30)) QSKIP("this file system keeps no sparse file of 64 GB");
-  }
+  if (!testsupport::MakeHugeSparseFile(hugePath))
+    QSKIP("this file system keeps no sparse file of 64 GB");
   Open2(hugePath);
   const qsizetype boxesBefore = User().Boxes().size();
   {
@@ -666,12 +641,8 @@ void LinesiftWindowTest::dialogs() {
 
   const std::vector<platform::FileDialogRequest>& asked = User().Dialogs();
   QCOMPARE(asked.size(), 5u);
-  const platform::FileDialogRequest& open = asked.at(0);
-  QCOMPARE(open.kind, platform::FileDialogKind::Open);
-  QCOMPARE(open.nameFilter, QString("Text File(*.txt)"));
-  QCOMPARE(open.defaultSuffix, QString("txt"));
-  QVERIFY(open.fileMustExist && open.folderMustExist);
-  QCOMPARE(open.proposedFile, QString());
+  testsupport::CheckOpenDialog(asked.at(0));
+  QCOMPARE(asked.at(0).proposedFile, QString());
   // One open dialog serves both buttons: it proposes the file chosen last by either.
   QCOMPARE(asked.at(1).kind, platform::FileDialogKind::Open);
   QCOMPARE(asked.at(1).proposedFile, path1);
@@ -680,12 +651,8 @@ void LinesiftWindowTest::dialogs() {
   QCOMPARE(form_->edtFile1->text(), path1);
   QCOMPARE(form_->edtFile2->text(), path2);
 
-  const platform::FileDialogRequest& save = asked.at(3);
-  QCOMPARE(save.kind, platform::FileDialogKind::Save);
-  QCOMPARE(save.nameFilter, QString("文本文件(*.txt)"));
-  QCOMPARE(save.defaultSuffix, QString("txt"));
-  QVERIFY(!save.fileMustExist && save.folderMustExist);
-  QCOMPARE(save.proposedFile, QString());
+  testsupport::CheckSaveDialog(asked.at(3));
+  QCOMPARE(asked.at(3).proposedFile, QString());
   QCOMPARE(asked.at(4).proposedFile, window_->Path("out.txt"));
 }
 

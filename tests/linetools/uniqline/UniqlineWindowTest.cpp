@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 #include "hashtable/HashTable.h"
 #include "linetools/uniqline/uUniqline.h"
@@ -19,6 +20,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/InfoOptions.h"
 #include "tests/support/LineToolFixtures.h"
+#include "tests/support/LineWindowCases.h"
 #include "tests/support/ResourceLimit.h"
 #include "tests/support/WindowUnderTest.h"
 
@@ -306,14 +308,7 @@ void UniqlineWindowTest::overwrite() {
   form_->btnSave->click();
 
   QCOMPARE(User().Boxes().size(), replaced ? 3u : 2u);
-  const platform::MessageBoxRequest& confirmation = User().Boxes().at(1);
-  QCOMPARE(confirmation.text, QString("目标文件已存在,确定替换原来的吗? "));
-  QCOMPARE(confirmation.title, QString("操作提示 "));
-  QCOMPARE(confirmation.buttons,
-           (std::vector<MessageButton>{MessageButton::Ok, MessageButton::Cancel}));
-  QCOMPARE(confirmation.defaultButton, MessageButton::Ok);
-  QCOMPARE(confirmation.icon, MessageIcon::None);
-  QCOMPARE(confirmation.owner, form_);
+  testsupport::CheckReplaceQuestion(User().Boxes().at(1), form_);
   if (replaced) {
     QCOMPARE(User().Boxes().at(2).text, QString("OK!"));
     QCOMPARE(ReadBytes(outputPath), SavedForm({"a", "b"}));
@@ -370,12 +365,7 @@ void UniqlineWindowTest::unreadableInput() {
 }
 
 void UniqlineWindowTest::saveFailure_data() {
-  QTest::addColumn<QString>("where");
-  // Each fails for root too.
-  QTest::newRow("below a file, no folder") << "below a file";
-  QTest::newRow("folder of a file system that takes no files") << "/proc";
-  QTest::newRow("disk full at the file-size limit") << "size limit";
-  QTest::newRow("device that is always full") << "/dev/full";
+  testsupport::AddFailingSaveRows();
 }
 
 void UniqlineWindowTest::saveFailure() {
@@ -385,25 +375,14 @@ void UniqlineWindowTest::saveFailure() {
   Open(inputPath);
   Run();
 
-  QString outputPath = inputPath + "/out.txt";
-  QString message = "Cannot create file " + outputPath + ".";
-  std::unique_ptr<ResourceLimit> limit;
-  if (where == "/proc") {
-    outputPath = "/proc/out.txt";
-    message = "Cannot create file " + outputPath + ".";
-  } else if (where == "size limit") {
-    outputPath = existingPath;
-    message = "Cannot write file " + outputPath + ": File too large.";
-    limit = std::make_unique<ResourceLimit>(RLIMIT_FSIZE, 4);
-    QVERIFY(limit->Set());
-  } else if (where == "/dev/full") {
-    outputPath = "/dev/full";
-    message = "Cannot write file /dev/full: No space left on device.";
-  }
-  SaveTo(outputPath);  // an existing target is confirmed by the fake user's default answer
+  const testsupport::FailingSave failing =
+      testsupport::FailingSaveTo(where, inputPath, existingPath);
+  std::optional<ResourceLimit> limit;
+  if (failing.sizeLimited) QVERIFY(limit.emplace(RLIMIT_FSIZE, 2).Set());
+  SaveTo(failing.outputPath);  // an existing target is confirmed by the fake user's default answer
   limit.reset();
 
-  QCOMPARE(User().Boxes().back().text, message);
+  QCOMPARE(User().Boxes().back().text, failing.message);
   QCOMPARE(User().Boxes().back().icon, MessageIcon::Error);
   QCOMPARE(ReadBytes(inputPath), QByteArray("a\r\nb\r\n"));
   QCOMPARE(ReadBytes(existingPath), QByteArray("keep me\r\n"));
@@ -423,11 +402,8 @@ void UniqlineWindowTest::outOfMemory() {
   // Loading a file asks for its whole size at once; this sparse one is far more than the limit
   // below leaves.
   const QString hugePath = window_->Path("huge.txt");
-  {
-    QFile huge(hugePath);
-    QVERIFY(huge.open(QIODevice::WriteOnly));
-    if (!huge.resize(qint64{64} << 30)) QSKIP("this file system keeps no sparse file of 64 GB");
-  }
+  if (!testsupport::MakeHugeSparseFile(hugePath))
+    QSKIP("this file system keeps no sparse file of 64 GB");
   Open(hugePath);
   {
     const ResourceLimit limit(RLIMIT_AS, ResourceLimit::AddressSpaceInUse() + (rlim_t{512} << 20));
@@ -461,23 +437,15 @@ void UniqlineWindowTest::dialogs() {
 
   const std::vector<platform::FileDialogRequest>& asked = User().Dialogs();
   QCOMPARE(asked.size(), 5u);
-  const platform::FileDialogRequest& open = asked.at(0);
-  QCOMPARE(open.kind, platform::FileDialogKind::Open);
-  QCOMPARE(open.nameFilter, QString("Text File(*.txt)"));
-  QCOMPARE(open.defaultSuffix, QString("txt"));
-  QVERIFY(open.fileMustExist && open.folderMustExist);
-  QCOMPARE(open.proposedFile, QString());
+  testsupport::CheckOpenDialog(asked.at(0));
+  QCOMPARE(asked.at(0).proposedFile, QString());
   QCOMPARE(asked.at(1).proposedFile, inputPath);
   QCOMPARE(asked.at(2).proposedFile, inputPath);
   // A cancelled open changes nothing.
   QCOMPARE(form_->edtFile1->text(), inputPath);
 
-  const platform::FileDialogRequest& save = asked.at(3);
-  QCOMPARE(save.kind, platform::FileDialogKind::Save);
-  QCOMPARE(save.nameFilter, QString("文本文件(*.txt)"));
-  QCOMPARE(save.defaultSuffix, QString("txt"));
-  QVERIFY(!save.fileMustExist && save.folderMustExist);
-  QCOMPARE(save.proposedFile, QString());
+  testsupport::CheckSaveDialog(asked.at(3));
+  QCOMPARE(asked.at(3).proposedFile, QString());
   QCOMPARE(asked.at(4).proposedFile, window_->Path("out.txt"));
 }
 
