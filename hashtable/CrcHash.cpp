@@ -26,7 +26,7 @@ constexpr uint32_t ShiftIn(uint32_t crc, uint32_t byte) {
 
 }  // namespace
 
-uint32_t CrcHash(const void* Data, int Len, uint32_t Seed) {
+uint32_t CrcHash(const void* Data, std::size_t Len, uint32_t Seed) {
   uint32_t crc = 0xFFFFFFFFu;
   hashtable_detail::ForEachSampledByte(static_cast<const unsigned char*>(Data), Len,
                                        [&](unsigned char byte) { crc = ShiftIn(crc, byte); });

@@ -192,8 +192,7 @@ int THashTable::GrowBucketCount(int ACount) {
 }
 
 int THashTable::HashOf(std::string_view S) {
-  const uint32_t crc =
-      CrcHash(S.data(), static_cast<int>(std::min<std::size_t>(S.size(), INT_MAX)), 0);
+  const uint32_t crc = CrcHash(S.data(), S.size(), 0);
   return static_cast<int>(crc & static_cast<uint32_t>(FBucketCount - 1));
 }
 
@@ -411,12 +410,12 @@ int THashTableBig::HashOf(std::string_view S) {
 
 int THashTableBig::BucketOf(std::string_view S) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(S.data());
-  const int length = static_cast<int>(std::min<std::size_t>(S.size(), INT_MAX));
+  const std::size_t length = S.size();
   uint32_t hash = 0;
   if (length < 32) {
     // Four steps of hash * 15 + byte at once: the same value with a quarter of the dependent
     // multiplications, which is what a short key's hash is made of.
-    int i = 0;
+    std::size_t i = 0;
     for (; i + 4 <= length; i += 4)
       hash = hash * 50625u + bytes[i] * 3375u + bytes[i + 1] * 225u + bytes[i + 2] * 15u +
              bytes[i + 3];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@
 
 // CRC-32 of the sampled bytes of a key, unreflected and augmented, with the seed's four bytes
 // shifted in last.
-uint32_t CrcHash(const void* Data, int Len, uint32_t Seed);
+uint32_t CrcHash(const void* Data, std::size_t Len, uint32_t Seed);
 
 // A key handed out by the table or a bucket: a view of bytes the table owns, valid until the
 // table or bucket next changes. Converts to std::string where a copy is wanted.

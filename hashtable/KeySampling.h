@@ -6,15 +6,17 @@
 
 namespace hashtable_detail {
 
+// Positions are counted in std::size_t: with an int, keys of 2,147,483,616 bytes or more
+// stepped past the end of the key.
 template <typename Visit>
-inline void ForEachSampledByte(const unsigned char* data, int length, Visit&& visit) {
+inline void ForEachSampledByte(const unsigned char* data, std::size_t length, Visit&& visit) {
   if (length < 32) {
-    for (int i = 0; i < length; ++i) visit(data[i]);
+    for (std::size_t i = 0; i < length; ++i) visit(data[i]);
     return;
   }
   // The last byte of a long key is never read.
-  const int step = length / 32 + 1;
-  for (int i = 0; i < length - 1; i += step) visit(data[i]);
+  const std::size_t step = length / 32 + 1;
+  for (std::size_t i = 0; i < length - 1; i += step) visit(data[i]);
 }
 
 }  // namespace hashtable_detail
