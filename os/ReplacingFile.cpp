@@ -1,39 +1,46 @@
-// Replacing a file: a temporary file beside a regular target, renamed over it once its data is
-// on disk; devices and pipes are written in place.
+// Replacing a file: a temporary file in the target's folder, nameless where the file system
+// allows, put in place once its data is on disk; descriptors, devices and pipes are written in
+// place, and a target in a locked folder from a staged copy.
 #include "os/ReplacingFile.h"
 
 #include <cerrno>
-#include <climits>
+#include <ctime>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/CommitGate.h"
 #include "os/FileError.h"
 #include "os/Paths.h"
 #include "os/WriteAll.h"
+#include "os/WriteTarget.h"
 
 namespace os {
 
 namespace {
 
-constexpr int kMaxLinkHops = 40;  // as the kernel allows before ELOOP
+constexpr const char* kTemporaryMark = ".saving-";
+constexpr std::size_t kUniqueLength = 6;  // as mkostemp's XXXXXX
+// A named temporary file exists unlocked for a moment between its creation and its lock; one
+// left unchanged this long belongs to a writer that is gone.
+constexpr std::time_t kAbandonedAfterSeconds = 10;
+constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 
-// The file a chain of symbolic links ends at, which need not exist yet; the links stay links
-// because the file is replaced where it really is. Empty when the chain loops or is unreadable.
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    char target[PATH_MAX];
-    const ssize_t length = readlink(current.c_str(), target, sizeof target);
-    if (length < 0 || static_cast<std::size_t>(length) == sizeof target) return {};
-    std::string next(target, static_cast<std::size_t>(length));
-    current = !next.empty() && next.front() == '/' ? next : FolderOf(current) + "/" + next;
-  }
-  return {};
+std::string TemporaryPrefix(const std::string& target) {
+  return FolderOf(target) + "/." + NameOf(target) + kTemporaryMark;
+}
+
+// Unnamed files can be linked in only through /proc, since linking by descriptor needs a
+// privilege.
+bool UnnamedFilesLinkable() {
+  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+  return linkable;
 }
 
 // New files get the mode a plain create would give them. The mask can only be read by setting
@@ -52,38 +59,171 @@ int OpenInPlace(const std::string& path) {
   return fd;
 }
 
+std::string UniqueSuffix() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kUniqueLength] = {};
+  [[maybe_unused]] const ssize_t got = getrandom(bytes, sizeof bytes, 0);
+  std::string suffix;
+  for (const unsigned char byte : bytes) suffix += kLetters[byte % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// Hidden temporary files beside the same target whose writer is gone: unlocked, ours and
+// unchanged for a while.
+void RemoveAbandonedTemporaries(const std::string& target) {
+  const std::string prefix = "." + NameOf(target) + kTemporaryMark;
+  DIR* folder = opendir(FolderOf(target).c_str());
+  if (folder == nullptr) return;
+  const int folderFd = dirfd(folder);
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kUniqueLength || !name.starts_with(prefix)) continue;
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        std::time(nullptr) - info.st_mtime >= kAbandonedAfterSeconds &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(folderFd, name.c_str(), 0);
+    }
+    close(fd);
+  }
+  closedir(folder);
+}
+
+// Gives an unnamed file a hidden name beside the target, then renames it over the target; 0 or
+// the errno value of the failure.
+int LinkOver(int fd, const std::string& target) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string hidden = TemporaryPrefix(target) + UniqueSuffix();
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    if (rename(hidden.c_str(), target.c_str()) == 0) return 0;
+    const int error = errno;
+    unlink(hidden.c_str());
+    return error;
+  }
+  return EEXIST;
+}
+
+// 0 once the target holds exactly the staged bytes and they are on disk, else the errno value.
+int CopyStaged(int staged, int target) {
+  std::vector<char> buffer(kCopyBuffer);
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = pread(staged, buffer.data(), buffer.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) break;
+    if (lseek(target, at, SEEK_SET) < 0) return errno;
+    if (const int error = WriteAll(target, buffer.data(), static_cast<std::size_t>(got)))
+      return error;
+    at += got;
+  }
+  if (ftruncate(target, at) != 0 || fsync(target) != 0) return errno;
+  return 0;
+}
+
+void SyncFolderOf(const std::string& path) {
+  // A rename survives a crash only once the folder is on disk too.
+  const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& path) : path_(path) {
-  targetPath_ = FollowLinks(path);
-  if (targetPath_.empty()) throw FileError::CannotCreate(path_);
+ReplacingFile::ReplacingFile(const std::string& path, const std::string& stagingFolder)
+    : path_(path) {
+  const WriteTarget target = ResolveWriteTarget(path);
+  if (target.descriptor >= 0) {
+    way_ = Way::kDescriptor;
+    fd_ = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) throw FileError::CannotCreate(path_, errno);
+    return;
+  }
+  targetPath_ = target.path;
+  if (targetPath_.empty()) throw FileError::CannotCreate(path_, ELOOP);
 
-  struct stat target;
-  const bool exists = stat(targetPath_.c_str(), &target) == 0;
-  if (exists && S_ISDIR(target.st_mode)) throw FileError::CannotCreate(path_);
-  if (exists && !S_ISREG(target.st_mode)) {
+  struct stat existing;
+  const bool exists = stat(targetPath_.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) throw FileError::CannotCreate(path_, EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) {
     fd_ = OpenInPlace(targetPath_);
-    if (fd_ < 0) throw FileError::CannotCreate(path_);
+    if (fd_ < 0) throw FileError::CannotCreate(path_, errno);
     return;
   }
   // Replacing by rename would get past a file the user made read-only; a plain create would not.
-  if (exists && access(targetPath_.c_str(), W_OK) != 0) throw FileError::CannotCreate(path_);
+  if (exists && access(targetPath_.c_str(), W_OK) != 0) throw FileError::CannotCreate(path_, errno);
 
-  std::string pattern = FolderOf(targetPath_) + "/." + NameOf(targetPath_) + ".XXXXXX";
-  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) throw FileError::CannotCreate(path_);
-  tempPath_ = pattern;
+  RemoveAbandonedTemporaries(targetPath_);
+  if (const int error = OpenTemporary(); error != 0) {
+    if ((error == EACCES || error == EPERM) && exists && !stagingFolder.empty()) {
+      OpenStaged(stagingFolder);
+      return;
+    }
+    throw FileError::CannotCreate(path_, error);
+  }
+  // Tells a later save that this writer is alive; on the file, so a name linked to it has it too.
+  flock(fd_, LOCK_EX);
 
   // The owner can only be given away with privilege, the group where we are a member of it;
   // failing both, the file stays ours as a fresh create would make it.
-  if (exists && fchown(fd_, target.st_uid, target.st_gid) != 0) {
-    [[maybe_unused]] const int groupOnly = fchown(fd_, static_cast<uid_t>(-1), target.st_gid);
+  if (exists && fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+    [[maybe_unused]] const int groupOnly = fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
   }
   // After fchown, which may clear set-user-ID and set-group-ID bits.
-  if (fchmod(fd_, exists ? (target.st_mode & 07777) : NewFileMode()) != 0) {
+  if (fchmod(fd_, exists ? (existing.st_mode & 07777) : NewFileMode()) != 0) {
+    const int error = errno;
     Abandon();
-    throw FileError::CannotCreate(path_);
+    throw FileError::CannotCreate(path_, error);
   }
+}
+
+// 0 or the errno value of the failure.
+int ReplacingFile::OpenTemporary() {
+  if (UnnamedFilesLinkable()) {
+    fd_ = open(FolderOf(targetPath_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      way_ = Way::kUnnamed;
+      return 0;
+    }
+    // The file systems without unnamed files say so in one of these ways.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  }
+  std::string pattern = TemporaryPrefix(targetPath_) + "XXXXXX";
+  fd_ = MakeTrackedTemporary(pattern);
+  if (fd_ < 0) return errno;
+  way_ = Way::kNamed;
+  tempPath_ = pattern;
+  return 0;
+}
+
+void ReplacingFile::OpenStaged(const std::string& stagingFolder) {
+  targetFd_ = OpenInPlace(targetPath_);
+  if (targetFd_ < 0) throw FileError::CannotCreate(path_, errno);
+  fd_ = open(stagingFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    // Never put anywhere, so it needs no name beyond the moment of its creation.
+    std::string pattern = stagingFolder + "/." + NameOf(targetPath_) + kTemporaryMark + "XXXXXX";
+    fd_ = MakeTrackedTemporary(pattern);
+    if (fd_ >= 0) {
+      unlink(pattern.c_str());
+      ForgetTemporary(pattern);
+    }
+  }
+  if (fd_ < 0) {
+    const int error = errno;
+    Abandon();
+    throw FileError::CannotCreate(path_, error);
+  }
+  way_ = Way::kStaged;
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -96,7 +236,7 @@ void ReplacingFile::Write(const char* data, std::size_t size) {
   if (error != 0) FailWrite(error);
   // Start writing a replacement out to disk now, so that the sync before the rename finds little
   // left to do. Only a hint: its failures show up at that sync.
-  if (!tempPath_.empty()) {
+  if (way_ == Way::kUnnamed || way_ == Way::kNamed) {
     sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size),
                     SYNC_FILE_RANGE_WRITE);
     written_ += size;
@@ -105,22 +245,58 @@ void ReplacingFile::Write(const char* data, std::size_t size) {
 
 void ReplacingFile::Commit() {
   if (fd_ < 0) FailWrite(EBADF);
-  if (!tempPath_.empty() && fsync(fd_) != 0) FailWrite(errno);
-  // Some file systems report a failed write only when the file is closed.
-  const int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0 && errno != EINTR) FailWrite(errno);
-  if (!tempPath_.empty()) {
-    if (rename(tempPath_.c_str(), targetPath_.c_str()) != 0) FailWrite(errno);
-    tempPath_.clear();
-    // The rename itself survives a crash only once the folder is on disk too.
-    const int folder = open(FolderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-      fsync(folder);
-      close(folder);
+  if ((way_ == Way::kUnnamed || way_ == Way::kNamed) && fsync(fd_) != 0) FailWrite(errno);
+  PutInPlace();
+  committed_ = true;
+}
+
+void ReplacingFile::PutInPlace() {
+  switch (way_) {
+    case Way::kDescriptor:
+    case Way::kInPlace: {
+      // Some file systems report a failed write only when the file is closed.
+      const int fd = fd_;
+      fd_ = -1;
+      if (close(fd) != 0 && errno != EINTR) FailWrite(errno);
+      break;
+    }
+    case Way::kUnnamed: {
+      {
+        const auto gate = EnterCommitGate();
+        if (const int error = LinkOver(fd_, targetPath_)) FailWrite(error);
+      }
+      close(fd_);
+      fd_ = -1;
+      SyncFolderOf(targetPath_);
+      break;
+    }
+    case Way::kNamed: {
+      // The lock stays with the copy until the rename, so no later save takes the file for one
+      // left behind.
+      const int lockHolder = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+      const int fd = fd_;
+      fd_ = lockHolder;
+      if (close(fd) != 0 && errno != EINTR) FailWrite(errno);
+      {
+        const auto gate = EnterCommitGate();
+        if (rename(tempPath_.c_str(), targetPath_.c_str()) != 0) FailWrite(errno);
+        ForgetTemporary(tempPath_);
+      }
+      tempPath_.clear();
+      Abandon();
+      SyncFolderOf(targetPath_);
+      break;
+    }
+    case Way::kStaged: {
+      const auto gate = EnterCommitGate();
+      if (const int error = CopyStaged(fd_, targetFd_)) FailWrite(error);
+      close(targetFd_);
+      targetFd_ = -1;
+      close(fd_);
+      fd_ = -1;
+      break;
     }
   }
-  committed_ = true;
 }
 
 void ReplacingFile::FailWrite(int error) {
@@ -129,9 +305,14 @@ void ReplacingFile::FailWrite(int error) {
 }
 
 void ReplacingFile::Abandon() noexcept {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-  if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  for (int* fd : {&fd_, &targetFd_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (!tempPath_.empty()) {
+    unlink(tempPath_.c_str());
+    ForgetTemporary(tempPath_);
+  }
   tempPath_.clear();
 }
 

@@ -1,9 +1,12 @@
 #include "linetools/cli/SignalWatch.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include <pthread.h>
 #include <unistd.h>
+
+#include "os/CommitGate.h"
 
 namespace linecli {
 
@@ -11,6 +14,9 @@ namespace {
 
 // Sent to our own watcher to let it go when the run ends normally.
 constexpr int kRelease = SIGUSR1;
+// Long enough for a run that checks its stop request to unwind and clean up by itself; one that
+// is blocked or busy is ended by the signal after it.
+constexpr auto kGrace = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -20,12 +26,17 @@ SignalWatch::SignalWatch(lineengine::StopFlag& stop) {
     sigaddset(&watched_, signal);
   pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
   thread_ = std::thread([this, &stop] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&watched_, &signal) != 0) continue;
-      if (signal == kRelease) return;
-      stop.Raise(signal);
+    int signal = 0;
+    while (sigwait(&watched_, &signal) != 0) {
     }
+    if (signal == kRelease) return;
+    stop.Raise(signal);
+    // An output being put in place is finished; none is started after the signal.
+    os::CloseCommitGate();
+    std::this_thread::sleep_for(kGrace);
+    // The named temporary files the run has not removed by now.
+    os::RemoveTrackedTemporaries();
+    EndBy(signal);
   });
 }
 

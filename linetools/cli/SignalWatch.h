@@ -1,6 +1,7 @@
 // Turns the signals that end a program (interrupt, terminate, hang-up, quit) into a stop request
-// for the run, so that it unwinds and removes its temporary files. Must be made before any other
-// thread starts, since every thread inherits the blocked signals.
+// for the run, so that it unwinds and removes its temporary files, and ends the process by the
+// signal itself when the run does not end promptly, blocked or busy as it may be. Must be made
+// before any other thread starts, since every thread inherits the blocked signals.
 #pragma once
 
 #include <csignal>

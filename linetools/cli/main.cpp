@@ -21,6 +21,7 @@
 #include "linetools/engine/RequestRuns.h"
 #include "os/FileError.h"
 #include "os/Paths.h"
+#include "os/WriteTarget.h"
 
 namespace {
 
@@ -35,11 +36,33 @@ std::uint64_t HalfThePhysicalMemory() {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
 }
 
-std::string TemporaryFolderFor(const linecli::CommandLine& line) {
-  if (line.temporaryFolder) return *line.temporaryFolder;
-  if (line.output) return os::FolderOf(*line.output);
+std::string SystemTemporaryFolder() {
   const char* tmp = std::getenv("TMPDIR");
   return tmp && *tmp ? tmp : "/tmp";
+}
+
+std::string TemporaryFolderFor(const linecli::CommandLine& line) {
+  if (line.temporaryFolder) return *line.temporaryFolder;
+  // Beside the output, unless it is an open descriptor such as /dev/stdout or in a folder the
+  // user cannot write.
+  if (line.output && os::ResolveWriteTarget(*line.output).descriptor < 0 &&
+      access(os::FolderOf(*line.output).c_str(), W_OK) == 0)
+    return os::FolderOf(*line.output);
+  return SystemTemporaryFolder();
+}
+
+// An output file whose folder is locked is written in place once the run is whole.
+std::unique_ptr<lineengine::LineOutput> OutputFor(const std::optional<std::string>& path,
+                                                  const linecli::CommandLine& line,
+                                                  std::string_view lineEnd) {
+  auto output = std::make_unique<lineengine::LineOutput>(
+      path, lineEnd, line.temporaryFolder.value_or(SystemTemporaryFolder()));
+  if (output->Staged()) {
+    std::cerr << "linetool: " << *path
+              << " is not replaced atomically since its folder cannot be written; it is written "
+                 "in place once the result is whole\n";
+  }
+  return output;
 }
 
 std::vector<std::string> KeywordsOf(const linecli::CommandLine& line) {
@@ -100,6 +123,12 @@ void RunPlain(const linecli::CommandLine& line, const lineengine::RunSettings& s
   }
 }
 
+// A failure that a stop request brought about, such as a reader gone with the same signal, ends
+// by the signal too.
+void EndIfStopped(const lineengine::StopFlag& stop) {
+  if (stop.Raised()) linecli::SignalWatch::EndBy(stop.Signal());
+}
+
 bool ShowsProgress(linecli::ProgressBar mode) {
   if (mode == linecli::ProgressBar::WhenTerminal) return isatty(STDERR_FILENO) == 1;
   return mode == linecli::ProgressBar::Always;
@@ -142,10 +171,9 @@ int main(int argc, char** argv) {
     if (ShowsProgress(line.progress)) display.emplace(progress);
     lineengine::RunRequest request = linecli::RequestOf(line);
     if (request.kind == lineengine::RunKind::SiftWords) request.keywords = KeywordsOf(line);
-    auto output = std::make_unique<lineengine::LineOutput>(line.output, request.lineEnd);
+    auto output = OutputFor(line.output, line, request.lineEnd);
     std::unique_ptr<lineengine::LineOutput> removed;
-    if (line.removed)
-      removed = std::make_unique<lineengine::LineOutput>(*line.removed, request.lineEnd);
+    if (line.removed) removed = OutputFor(line.removed, line, request.lineEnd);
     const auto began = std::chrono::steady_clock::now();
     lineengine::RunCounts counts;
     if (request.Plain() && line.stats == linecli::Stats::None) {
@@ -164,8 +192,13 @@ int main(int argc, char** argv) {
   } catch (const lineengine::RunStopped& stopped) {
     linecli::SignalWatch::EndBy(stopped.Signal());
   } catch (const std::bad_alloc&) {
+    EndIfStopped(stop);
     std::cerr << "linetool: out of memory; try a smaller --memory limit\n";
+  } catch (const os::FileError& error) {
+    EndIfStopped(stop);
+    std::cerr << "linetool: " << error.WithCause() << "\n";
   } catch (const std::exception& error) {
+    EndIfStopped(stop);
     std::cerr << "linetool: " << error.what() << "\n";
   }
   return kFailed;

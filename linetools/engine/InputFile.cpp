@@ -21,14 +21,15 @@ InputFile::InputFile(const std::string& path) {
     do {
       fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) throw os::FileError::CannotOpen(path);
+    if (fd_ < 0) throw os::FileError::CannotOpen(path, errno);
     owned_ = true;
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   }
-  struct stat info;
+  struct stat info {};
   if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
     if (owned_) close(fd_);
-    throw os::FileError::CannotOpen(name_);
+    throw os::FileError::CannotOpen(name_, error);
   }
   regular_ = S_ISREG(info.st_mode);
   if (regular_) {

@@ -7,12 +7,13 @@
 
 namespace lineengine {
 
-LineOutput::LineOutput(const std::optional<std::string>& path, std::string_view lineEnd) {
+LineOutput::LineOutput(const std::optional<std::string>& path, std::string_view lineEnd,
+                       const std::string& stagingFolder) {
   if (!path) {
     lines_.emplace(standardOutput_, lineEnd);
     return;
   }
-  file_ = std::make_unique<os::ReplacingFile>(*path);
+  file_ = std::make_unique<os::ReplacingFile>(*path, stagingFolder);
   fileSink_.emplace(*file_);
   compressor_ = CompressorFor(*path, *fileSink_);
   if (compressor_) {

@@ -19,9 +19,11 @@ class LineOutput {
   // Writes to standard output.
   LineOutput() : LineOutput(std::nullopt) {}
   // Replaces the file at `path` on Commit, or writes to standard output when there is none;
-  // throws FileError "Cannot create file <path>".
+  // throws FileError "Cannot create file <path>". A target whose folder is locked gathers its
+  // bytes in `stagingFolder`, as os/ReplacingFile.h states, when one is given.
   explicit LineOutput(const std::optional<std::string>& path,
-                      std::string_view lineEnd = linecore::LineWriter::kCrLf);
+                      std::string_view lineEnd = linecore::LineWriter::kCrLf,
+                      const std::string& stagingFolder = {});
   LineOutput(const LineOutput&) = delete;
   LineOutput& operator=(const LineOutput&) = delete;
 
@@ -31,6 +33,8 @@ class LineOutput {
   // Throws FileError naming the output and the cause; without a Commit that succeeds, a file
   // target stays as it was.
   void Commit();
+  // The file is written in place at Commit, not replaced atomically.
+  bool Staged() const { return file_ && file_->Staged(); }
 
  private:
   class StandardOutput : public linecore::ByteSink {

@@ -21,10 +21,10 @@ class RunStopped : public std::exception {
 class StopFlag {
  public:
   void Raise(int signal) { signal_.store(signal, std::memory_order_relaxed); }
-  bool Raised() const { return signal_.load(std::memory_order_relaxed) != 0; }
+  bool Raised() const { return Signal() != 0; }
+  int Signal() const { return signal_.load(std::memory_order_relaxed); }
   void ThrowIfRaised() const {
-    const int signal = signal_.load(std::memory_order_relaxed);
-    if (signal != 0) throw RunStopped(signal);
+    if (const int signal = Signal(); signal != 0) throw RunStopped(signal);
   }
 
  private:

@@ -1,0 +1,57 @@
+// The commit gate and the named temporary files, one set for the whole process.
+#include "os/CommitGate.h"
+
+#include <set>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+std::mutex& Gate() {
+  static std::mutex gate;
+  return gate;
+}
+
+struct Temporaries {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+
+Temporaries& Tracked() {
+  static Temporaries tracked;
+  return tracked;
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> EnterCommitGate() {
+  return std::unique_lock<std::mutex>(Gate());
+}
+
+void CloseCommitGate() {
+  Gate().lock();  // never unlocked: the process ends with it held
+}
+
+int MakeTrackedTemporary(std::string& pattern) {
+  // Made under the lock, so that RemoveTrackedTemporaries cannot miss a file that exists.
+  const std::lock_guard<std::mutex> lock(Tracked().mutex);
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) Tracked().paths.insert(pattern);
+  return fd;
+}
+
+void ForgetTemporary(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(Tracked().mutex);
+  Tracked().paths.erase(path);
+}
+
+void RemoveTrackedTemporaries() {
+  Tracked().mutex.lock();  // never unlocked: the process ends with it held
+  for (const std::string& path : Tracked().paths) unlink(path.c_str());
+}
+
+}  // namespace os
