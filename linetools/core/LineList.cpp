@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -42,23 +44,48 @@ class FileDescriptor {
   int fd_;
 };
 
-// Moves the bytes read so far into a buffer twice as large.
-void Grow(os::PageMemory& buffer, std::size_t used) {
-  os::PageMemory larger(std::max(buffer.Size() * 2, kStreamBufferStart));
+int OpenToRead(const std::string& path) {
+  int fd;
+  // Without O_NONBLOCK, opening a named pipe nobody writes to would wait for ever; once open,
+  // reads block as usual, and such a pipe reads as empty.
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw os::FileError::CannotOpen(path);
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(fd);
+    throw os::FileError::CannotRead(path, error);
+  }
+  return fd;
+}
+
+// Moves the bytes read so far into a buffer twice as large, or `cap` bytes when that is less.
+void Grow(os::PageMemory& buffer, std::size_t used, std::size_t cap) {
+  os::PageMemory larger(std::min(std::max(buffer.Size() * 2, kStreamBufferStart), cap));
   if (used > 0) std::memcpy(larger.Data(), buffer.Data(), used);
   buffer = std::move(larger);
 }
 
-// Reads until end of file. A regular file's buffer has one byte more than its size, so the
-// read that finds the end is not mistaken for a full buffer and the file is read in one go
-// (in pieces with pauses between them, when there are pauses).
+[[noreturn]] void ThrowTooLarge(const std::string& path, std::size_t maxBytes) {
+  throw std::length_error("Cannot read file " + path + ": its text is larger than " +
+                          std::to_string(maxBytes) + " bytes");
+}
+
+// Reads until end of file or a read that brings a NUL byte, which ends the text, so a device
+// of endless bytes is not read for ever. A regular file's buffer has one byte more than its
+// size, so the read that finds the end is not mistaken for a full buffer and the file is read in
+// one go (in pieces with pauses between them, when there are pauses).
 std::size_t ReadAll(int fd, os::PageMemory& buffer, const std::string& path,
-                    const std::function<void()>& pause) {
+                    const std::function<void()>& pause, std::size_t maxBytes) {
+  // One byte past the limit tells a text that passes it from one that fills it.
+  const std::size_t cap = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
   std::size_t used = 0;
   for (;;) {
     if (used == buffer.Size()) {
+      if (used >= cap) ThrowTooLarge(path, maxBytes);
       try {
-        Grow(buffer, used);
+        Grow(buffer, used, cap);
       } catch (const std::bad_alloc&) {
         throw os::FileError::CannotRead(path, ENOMEM);
       }
@@ -70,7 +97,10 @@ std::size_t ReadAll(int fd, os::PageMemory& buffer, const std::string& path,
       throw os::FileError::CannotRead(path, errno);
     }
     if (got == 0) return used;
+    const bool nul = std::memchr(buffer.Data() + used, '\0', static_cast<std::size_t>(got));
     used += static_cast<std::size_t>(got);
+    if (nul) return used;
+    if (used > maxBytes) ThrowTooLarge(path, maxBytes);
     if (pause) pause();
   }
 }
@@ -203,32 +233,48 @@ LineList LineList::LoadFromFile(const std::string& path) {
 }
 
 LineList LineList::LoadFromFile(const std::string& path, const std::function<void()>& pause) {
-  int fd;
-  // Without O_NONBLOCK, opening a named pipe nobody writes to would wait for ever; once open,
-  // reads block as usual, and such a pipe reads as empty.
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw os::FileError::CannotOpen(path);
-  FileDescriptor file(fd);
-  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-    throw os::FileError::CannotRead(path, errno);
+  const FileDescriptor file(OpenToRead(path));
+  return Load(file.Get(), path, Reading{pause});
+}
 
+LineList LineList::LoadFromFile(const std::string& path, std::size_t maxBytes) {
+  const FileDescriptor file(OpenToRead(path));
+  const std::function<void()> noPause;
+  return Load(file.Get(), path, Reading{noPause, maxBytes});
+}
+
+LineList LineList::LoadFromDescriptor(int fd, const std::string& name) {
+  const std::function<void()> noPause;
+  return Load(fd, name, Reading{noPause});
+}
+
+LineList LineList::Load(int fd, const std::string& name, const Reading& reading) {
   struct stat info;
-  if (fstat(fd, &info) != 0) throw os::FileError::CannotRead(path, errno);
-  if (S_ISDIR(info.st_mode)) throw os::FileError::CannotOpen(path);
+  if (fstat(fd, &info) != 0) throw os::FileError::CannotRead(name, errno);
+  if (S_ISDIR(info.st_mode)) throw os::FileError::CannotOpen(name);
 
   os::PageMemory buffer;
+  std::optional<std::uint64_t> fileBytes;  // from where reading starts
   if (S_ISREG(info.st_mode)) {
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    fileBytes = static_cast<std::uint64_t>(
+        info.st_size - std::min<off_t>(std::max<off_t>(start, 0), info.st_size));
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(*fileBytes, reading.maxBytes));
     try {
-      buffer = os::PageMemory(static_cast<std::size_t>(info.st_size) + 1);
+      buffer = os::PageMemory(wanted + 1);
     } catch (const std::bad_alloc&) {
-      throw os::FileError::CannotRead(path, ENOMEM);
+      throw os::FileError::CannotRead(name, ENOMEM);
     }
   }
-  const std::size_t size = ReadAll(fd, buffer, path, pause);
+  const std::size_t size = ReadAll(fd, buffer, name, reading.pause, reading.maxBytes);
   LineList list;
-  list.Adopt(std::move(buffer), size, pause);
+  list.Adopt(std::move(buffer), size, reading.pause);
+  if (list.size_ < size) {
+    std::optional<std::uint64_t> after;
+    if (fileBytes) after = *fileBytes - list.size_;
+    list.endingNul_ = EndingNul{list.size_, after};
+  }
   return list;
 }
 

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,16 +52,31 @@ class LineList {
     bool atEnd_ = true;
   };
 
+  // A NUL byte that ended the text early.
+  struct EndingNul {
+    std::uint64_t offset;                     // of the NUL, from where reading began
+    std::optional<std::uint64_t> bytesAfter;  // from the NUL on; unknown for a pipe or device
+  };
+
   LineList() = default;
-  // Reads the whole file with one read; throws FileError "Cannot open file <path>".
+  // Reads the whole file with one read; throws FileError "Cannot open file <path>". Reading ends
+  // at the first NUL byte, so an endless device holding one ends too.
   static LineList LoadFromFile(const std::string& path);
   // The same, reading and counting in pieces of a few megabytes with a call to `pause` after
   // each, so that a window can serve its events while a large file loads.
   static LineList LoadFromFile(const std::string& path, const std::function<void()>& pause);
+  // The same, throwing std::length_error when the text (up to its first NUL) passes `maxBytes`,
+  // before more than that is held.
+  static LineList LoadFromFile(const std::string& path, std::size_t maxBytes);
+  // The rest of an open file from where it stands; `name` names it in messages.
+  static LineList LoadFromDescriptor(int fd, const std::string& name);
   // Copies the text; for lists built in memory.
   static LineList FromText(std::string_view text);
 
   std::size_t Count() const { return count_; }
+  // The text's size in bytes, up to its first NUL.
+  std::size_t TextBytes() const { return size_; }
+  const std::optional<EndingNul>& EndedByNul() const { return endingNul_; }
   bool Empty() const { return count_ == 0; }
   Iterator begin() const { return Iterator(text_, text_ + size_); }
   Iterator end() const { return Iterator(); }
@@ -75,6 +93,11 @@ class LineList {
   }
 
  private:
+  struct Reading {
+    const std::function<void()>& pause;
+    std::size_t maxBytes = std::numeric_limits<std::size_t>::max();
+  };
+  static LineList Load(int fd, const std::string& name, const Reading& reading);
   void Adopt(os::PageMemory buffer, std::size_t size, const std::function<void()>& pause = nullptr);
 
   // Small enough that a run holds little more than one copy of its input.
@@ -85,6 +108,7 @@ class LineList {
   std::size_t size_ = 0;  // up to the first NUL byte
   std::size_t count_ = 0;
   std::size_t released_ = 0;
+  std::optional<EndingNul> endingNul_;
 };
 
 }  // namespace linecore

@@ -15,23 +15,21 @@ namespace lineengine {
 
 namespace {
 
-// All parts' buffers together stay about this large, each between the bounds below.
-constexpr std::size_t kBuffersTotal = std::size_t{64} << 20;
-constexpr std::size_t kSmallestBuffer = std::size_t{64} << 10;
+// Each part's buffer stays between these bounds.
+constexpr std::size_t kSmallestBuffer = std::size_t{4} << 10;
 constexpr std::size_t kLargestBuffer = std::size_t{1} << 20;
 
 }  // namespace
 
-PartFiles::PartFiles(const TemporaryFolder& folder, const std::string& prefix, int parts)
+PartFiles::PartFiles(const TemporaryFolder& folder, const std::string& prefix, int parts,
+                     std::size_t bufferBytes)
     : parts_(static_cast<std::size_t>(parts)),
-      bufferSize_(std::clamp(kBuffersTotal / static_cast<std::size_t>(parts), kSmallestBuffer,
-                             kLargestBuffer)) {
+      bufferSize_(std::clamp(bufferBytes / static_cast<std::size_t>(std::max(parts, 1)),
+                             kSmallestBuffer, kLargestBuffer)) {
   for (int i = 0; i < parts; ++i) {
     Part& part = parts_[static_cast<std::size_t>(i)];
-    part.path = folder.FilePath(prefix + "-" + std::to_string(i));
-    part.fd = open(part.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (part.fd < 0) throw os::FileError::CannotCreate(part.path);
-    part.buffer.reserve(bufferSize_);
+    part.name = folder.NameOf(prefix + "-" + std::to_string(i));
+    part.fd = folder.NewFile();
   }
 }
 
@@ -40,28 +38,38 @@ PartFiles::~PartFiles() {
     if (part.fd >= 0) close(part.fd);
 }
 
+void PartFiles::Append(Part& part, std::string_view bytes) {
+  // A line longer than the buffer goes to the file as it is instead of through a copy.
+  if (part.buffer.size() + bytes.size() > bufferSize_) Flush(part);
+  if (bytes.size() > bufferSize_) {
+    const int error = os::WriteAll(part.fd, bytes.data(), bytes.size());
+    if (error != 0) throw os::FileError::CannotWrite(part.name, error);
+    return;
+  }
+  if (part.buffer.capacity() == 0) part.buffer.reserve(bufferSize_);
+  part.buffer.insert(part.buffer.end(), bytes.begin(), bytes.end());
+}
+
 void PartFiles::AddTo(int part, std::string_view key) {
   Part& target = parts_[static_cast<std::size_t>(part)];
-  if (target.buffer.size() + key.size() + 1 > bufferSize_) Flush(target);
-  target.buffer.insert(target.buffer.end(), key.begin(), key.end());
-  target.buffer.push_back('\n');
+  Append(target, key);
+  Append(target, "\n");
   target.bytes += key.size() + 1;
   ++target.lines;
 }
 
 void PartFiles::AddRecord(int part, std::string_view head, std::string_view body) {
   Part& target = parts_[static_cast<std::size_t>(part)];
-  const std::size_t size = head.size() + body.size();
-  if (target.buffer.size() + size > bufferSize_) Flush(target);
-  target.buffer.insert(target.buffer.end(), head.begin(), head.end());
-  target.buffer.insert(target.buffer.end(), body.begin(), body.end());
-  target.bytes += size;
+  Append(target, head);
+  Append(target, body);
+  target.bytes += head.size() + body.size();
   ++target.lines;
 }
 
 void PartFiles::Flush(Part& part) {
+  if (part.buffer.empty()) return;
   const int error = os::WriteAll(part.fd, part.buffer.data(), part.buffer.size());
-  if (error != 0) throw os::FileError::CannotWrite(part.path, error);
+  if (error != 0) throw os::FileError::CannotWrite(part.name, error);
   part.buffer.clear();
 }
 
@@ -69,8 +77,7 @@ void PartFiles::Finish() {
   for (Part& part : parts_) {
     Flush(part);
     part.buffer = {};
-    const int fd = std::exchange(part.fd, -1);
-    if (close(fd) != 0 && errno != EINTR) throw os::FileError::CannotWrite(part.path, errno);
+    if (lseek(part.fd, 0, SEEK_SET) != 0) throw os::FileError::CannotRead(part.name, errno);
   }
 }
 
@@ -87,7 +94,8 @@ std::uint64_t PartFiles::TotalLines() const {
 }
 
 void PartFiles::Remove(int part) {
-  unlink(parts_[static_cast<std::size_t>(part)].path.c_str());
+  Part& removed = parts_[static_cast<std::size_t>(part)];
+  if (removed.fd >= 0) close(std::exchange(removed.fd, -1));
 }
 
 void ForEachPartOnWorkers(

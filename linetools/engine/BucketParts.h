@@ -4,6 +4,7 @@
 // inputs larger than memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,40 +29,49 @@ inline int PartOfKey(std::string_view key, int parts) {
 }
 
 // Temporary files, one a range, each holding its keys in the order they were added, one a line
-// (LF after each; keys hold no line breaks and no NUL).
+// (LF after each; keys hold no line breaks and no NUL). The files have no name: they are read
+// back through their descriptors and cannot outlive the run.
 class PartFiles {
  public:
-  // Throws FileError when a file cannot be created.
-  PartFiles(const TemporaryFolder& folder, const std::string& prefix, int parts);
+  // Throws FileError when a file cannot be created. `bufferBytes` is what all parts' buffers
+  // together may hold.
+  PartFiles(const TemporaryFolder& folder, const std::string& prefix, int parts,
+            std::size_t bufferBytes = kDefaultBufferBytes);
   ~PartFiles();
   PartFiles(const PartFiles&) = delete;
   PartFiles& operator=(const PartFiles&) = delete;
+
+  static constexpr std::size_t kDefaultBufferBytes = std::size_t{64} << 20;
 
   void Add(std::string_view key) { AddTo(PartOfKey(key, Count()), key); }
   // Parts may be added to from several threads, each part from one.
   void AddTo(int part, std::string_view key);
   // Bytes of a record of any form, `head` then `body`, with no line break after them.
   void AddRecord(int part, std::string_view head, std::string_view body);
-  // Writes what is buffered and closes the files; throws FileError naming the file and cause.
+  // Writes what is buffered and turns every file back to its start for reading; throws FileError
+  // naming the file and cause.
   void Finish();
 
   int Count() const { return static_cast<int>(parts_.size()); }
-  const std::string& Path(int part) const { return parts_[part].path; }
-  std::uint64_t Bytes(int part) const { return parts_[part].bytes; }
+  // After Finish: a part's file, read from its start; it stays the parts' own.
+  int Descriptor(int part) const { return parts_[static_cast<std::size_t>(part)].fd; }
+  const std::string& Name(int part) const { return parts_[static_cast<std::size_t>(part)].name; }
+  std::uint64_t Bytes(int part) const { return parts_[static_cast<std::size_t>(part)].bytes; }
   std::uint64_t TotalLines() const;
   std::uint64_t LargestBytes() const;
-  // Deletes a part's file once it has been read.
+  // Gives a part's disk space back once it has been read.
   void Remove(int part);
 
  private:
   struct Part {
-    std::string path;
+    std::string name;
     int fd = -1;
     std::vector<char> buffer;
     std::uint64_t bytes = 0;
     std::uint64_t lines = 0;
   };
   void Flush(Part& part);
+  void Append(Part& part, std::string_view bytes);
 
   std::vector<Part> parts_;
   std::size_t bufferSize_;

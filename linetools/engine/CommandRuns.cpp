@@ -113,10 +113,12 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
       partCount, need, settings, [&](int part, THashTableBig& table, WorkerGroup& group) {
         linecore::ResultList results;
         {
-          linecore::LineList lines2 = linecore::LineList::LoadFromFile(parts2.Path(part));
+          linecore::LineList lines2 =
+              linecore::LineList::LoadFromDescriptor(parts2.Descriptor(part), parts2.Name(part));
           parts2.Remove(part);
           linecore::AddTrimmedLines(lines2, table, StopWatch(settings));
-          linecore::LineList lines1 = linecore::LineList::LoadFromFile(parts1.Path(part));
+          linecore::LineList lines1 =
+              linecore::LineList::LoadFromDescriptor(parts1.Descriptor(part), parts1.Name(part));
           parts1.Remove(part);
           settings.Advance(lines1.Count(), lines1.Count());
           linecore::KeepLinesNotInTable(lines1, table, results, StopWatch(settings));
@@ -138,8 +140,8 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
   settings.BeginPhase("writing", parts1.TotalLines());
   std::vector<std::unique_ptr<LineReader>> keptLines;
   for (int part = 0; part < partCount; ++part)
-    keptLines.push_back(std::make_unique<LineReader>(kept->Path(part)));
-  LineReader lines(order->Path(0));
+    keptLines.push_back(std::make_unique<LineReader>(kept->Descriptor(part), kept->Name(part)));
+  LineReader lines(order->Descriptor(0), order->Name(0));
   std::size_t seen = 0;
   for (; !lines.AtEnd(); lines.Advance()) {
     const std::string_view line = lines.Current();

@@ -133,8 +133,8 @@ void WriteDistinctParts(PartFiles& parts, const RunSettings& settings, LineOutpu
   ForEachPartOnWorkers(parts.Count(), MemoryNeededFor(parts.LargestBytes()), settings,
                        [&](int part, THashTableBig& table, WorkerGroup& group) {
                          {
-                           linecore::LineList lines =
-                               linecore::LineList::LoadFromFile(parts.Path(part));
+                           linecore::LineList lines = linecore::LineList::LoadFromDescriptor(
+                               parts.Descriptor(part), parts.Name(part));
                            parts.Remove(part);
                            linecore::DeduplicateLines(lines, table, Watching(settings, &group));
                          }

@@ -11,9 +11,8 @@ namespace lineengine {
 
 class LineReader {
  public:
-  // Throws FileError "Cannot open file <path>".
-  explicit LineReader(const std::string& path);
-  ~LineReader();
+  // Reads `fd` from where it stands; it stays the caller's. `name` names it in messages.
+  LineReader(int fd, const std::string& name);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -24,7 +23,6 @@ class LineReader {
   void Advance();
 
  private:
-  int fd_;
   BlockReader blocks_;
   linecore::LineList block_;
   linecore::LineList::Iterator line_;

@@ -34,36 +34,57 @@ constexpr std::uint64_t kCheckEvery = std::uint64_t{1} << 16;
 constexpr std::uint64_t kBytesForWorkers = std::uint64_t{1} << 20;
 constexpr std::size_t kRunReadBuffer = std::size_t{1} << 20;
 
-// The fixed-size front of a record in a part or run file: two numbers and the body's size.
+// The front of a record in a part or run file: two numbers and the body's size. A size that 32
+// bits cannot hold is marked by their largest value and follows in 64 bits.
 struct RecordHead {
   std::uint64_t a;
   std::uint64_t b;
-  std::uint32_t size;
+  std::uint64_t size;
 };
 constexpr std::size_t kHeadBytes = 20;
+constexpr std::size_t kLongHeadBytes = kHeadBytes + 8;
+constexpr std::uint32_t kLongSize = UINT32_MAX;
 
-std::string_view EncodeHead(const RecordHead& head, char (&bytes)[kHeadBytes]) {
+std::string_view EncodeHead(const RecordHead& head, char (&bytes)[kLongHeadBytes]) {
   std::memcpy(bytes, &head.a, 8);
   std::memcpy(bytes + 8, &head.b, 8);
-  std::memcpy(bytes + 16, &head.size, 4);
-  return {bytes, kHeadBytes};
+  if (head.size < kLongSize) {
+    const auto size = static_cast<std::uint32_t>(head.size);
+    std::memcpy(bytes + 16, &size, 4);
+    return {bytes, kHeadBytes};
+  }
+  std::memcpy(bytes + 16, &kLongSize, 4);
+  std::memcpy(bytes + kHeadBytes, &head.size, 8);
+  return {bytes, kLongHeadBytes};
 }
 
+// The head's bytes, from the first kHeadBytes of it.
+std::size_t HeadBytes(const char* bytes) {
+  std::uint32_t size;
+  std::memcpy(&size, bytes + 16, 4);
+  return size == kLongSize ? kLongHeadBytes : kHeadBytes;
+}
+
+// Reads HeadBytes(bytes) bytes.
 RecordHead DecodeHead(const char* bytes) {
   RecordHead head;
   std::memcpy(&head.a, bytes, 8);
   std::memcpy(&head.b, bytes + 8, 8);
-  std::memcpy(&head.size, bytes + 16, 4);
+  std::uint32_t size;
+  std::memcpy(&size, bytes + 16, 4);
+  head.size = size;
+  if (size == kLongSize) std::memcpy(&head.size, bytes + kHeadBytes, 8);
   return head;
 }
 
 // Calls visit(head, body) for each record of `bytes`.
 template <typename Visit>
 void ForEachRecord(std::string_view bytes, Visit&& visit) {
-  while (bytes.size() >= kHeadBytes) {
+  while (bytes.size() >= kHeadBytes && bytes.size() >= HeadBytes(bytes.data())) {
+    const std::size_t headBytes = HeadBytes(bytes.data());
     const RecordHead head = DecodeHead(bytes.data());
-    visit(head, bytes.substr(kHeadBytes, head.size));
-    bytes.remove_prefix(kHeadBytes + head.size);
+    visit(head, bytes.substr(headBytes, head.size));
+    bytes.remove_prefix(std::min<std::size_t>(bytes.size(), headBytes + head.size));
   }
 }
 
@@ -71,24 +92,20 @@ void ForEachRecord(std::string_view bytes, Visit&& visit) {
 constexpr std::uint64_t kSiftRecord = 0;
 constexpr std::uint64_t kLineRecord = 1;
 
-std::string ReadWhole(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw os::FileError::CannotOpen(path);
+// The rest of a part's file from where it stands.
+std::string ReadWhole(int fd, const std::string& name) {
   struct stat info;
   std::string bytes;
-  if (fstat(fd, &info) == 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (fstat(fd, &info) == 0 && at >= 0 && info.st_size > at)
+    bytes.resize(static_cast<std::size_t>(info.st_size - at));
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      close(fd);
-      throw os::FileError::CannotRead(path, error);
-    }
+    if (n <= 0) throw os::FileError::CannotRead(name, n < 0 ? errno : EIO);
     got += static_cast<std::size_t>(n);
   }
-  close(fd);
   return bytes;
 }
 
@@ -164,18 +181,17 @@ class TallyCursor : public ResultCursor {
 // Records of a run file: first, count, then the line.
 class FileCursor : public ResultCursor {
  public:
-  explicit FileCursor(const std::string& path) : path_(path), buffer_(kRunReadBuffer) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw os::FileError::CannotOpen(path);
-  }
-  ~FileCursor() override { close(fd_); }
+  // Reads `fd` from where it stands; it stays the caller's.
+  FileCursor(int fd, const std::string& name) : path_(name), fd_(fd), buffer_(kRunReadBuffer) {}
   bool Next(TallyResult& result) override {
     if (!Hold(kHeadBytes)) return false;
+    const std::size_t headBytes = HeadBytes(buffer_.data() + begin_);
+    if (!Hold(headBytes)) throw os::FileError::CannotRead(path_, EIO);
     const RecordHead head = DecodeHead(buffer_.data() + begin_);
-    if (!Hold(kHeadBytes + head.size)) throw os::FileError::CannotRead(path_, EIO);
-    result = {head.a, head.b, {buffer_.data() + begin_ + kHeadBytes, head.size}, {}};
+    if (!Hold(headBytes + head.size)) throw os::FileError::CannotRead(path_, EIO);
+    result = {head.a, head.b, {buffer_.data() + begin_ + headBytes, head.size}, {}};
     RankByShown(result);
-    begin_ += kHeadBytes + head.size;
+    begin_ += headBytes + head.size;
     return true;
   }
 
@@ -363,11 +379,11 @@ class RequestedRun {
   }
 
   void Route(std::string_view block, bool sifting) {
-    char head[kHeadBytes];
+    char head[kLongHeadBytes];
     ForEachLine(block, [&](std::string_view line) {
       ++counts_.linesRead;
       const ShapedLine shaped = routeShaper_.Shape(line);
-      const auto size = static_cast<std::uint32_t>(line.size());
+      const std::uint64_t size = line.size();
       if (sifting) {
         if (!shaped.shown.empty())
           parts_->AddRecord(PartOfKey(shaped.key, partCount_),
@@ -487,7 +503,7 @@ class RequestedRun {
     ForEachPartOnWorkers(
         partCount_, MemoryNeededFor(parts_->LargestBytes()), settings_,
         [&](int part, THashTableBig&, WorkerGroup& group) {
-          const std::string bytes = ReadWhole(parts_->Path(part));
+          const std::string bytes = ReadWhole(parts_->Descriptor(part), parts_->Name(part));
           parts_->Remove(part);
           KeyTally tally(request_);
           LineShaper shaper(request_);
@@ -507,14 +523,12 @@ class RequestedRun {
           });
           tally.Finish();
           distinct += tally.Distinct();
-          char record[kHeadBytes];
+          char record[kLongHeadBytes];
           if (runs) {
             for (std::size_t i = 0; i < tally.ResultCount(); ++i) {
               const TallyResult result = tally.Result(i);
               runs->AddRecord(part,
-                              EncodeHead({result.first, result.count,
-                                          static_cast<std::uint32_t>(result.shown.size())},
-                                         record),
+                              EncodeHead({result.first, result.count, result.shown.size()}, record),
                               result.shown);
             }
           } else {
@@ -543,7 +557,7 @@ class RequestedRun {
     runs.Finish();
     std::vector<std::unique_ptr<ResultCursor>> cursors;
     for (int part = 0; part < runs.Count(); ++part)
-      cursors.push_back(std::make_unique<FileCursor>(runs.Path(part)));
+      cursors.push_back(std::make_unique<FileCursor>(runs.Descriptor(part), runs.Name(part)));
     Merge(cursors, before, visit);
   }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,27 +12,46 @@
 
 namespace lineengine {
 
-TemporaryFolder::TemporaryFolder(const std::string& parent) {
-  std::vector<char> pattern(parent.begin(), parent.end());
-  const char suffix[] = "/.linetool-XXXXXX";
-  pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw os::FileError("Cannot create temporary folder in " + parent + ": " + std::strerror(errno),
-                        parent);
-  }
-  path_ = pattern.data();
+namespace {
+
+[[noreturn]] void CannotCreateIn(const std::string& parent, int error) {
+  throw os::FileError("Cannot create temporary file in " + parent + ": " + std::strerror(error),
+                      parent);
+}
+
+// Errors that say the file system has no unnamed files, rather than that none can be made.
+bool NoUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+}  // namespace
+
+TemporaryFolder::TemporaryFolder(const std::string& parent) : path_(parent) {
+  do {
+    folder_ = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (folder_ < 0 && errno == EINTR);
+  if (folder_ < 0) CannotCreateIn(parent, errno);
 }
 
 TemporaryFolder::~TemporaryFolder() {
-  // Only files are made inside, all by this run.
-  if (DIR* folder = opendir(path_.c_str())) {
-    while (const dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") unlink(FilePath(name).c_str());
-    }
-    closedir(folder);
-  }
-  rmdir(path_.c_str());
+  close(folder_);
+}
+
+int TemporaryFolder::NewFile() const {
+  int fd;
+  do {
+    fd = openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return fd;
+  if (!NoUnnamedFiles(errno)) CannotCreateIn(path_, errno);
+  // The name lives for the two calls between mkostemp and unlink only.
+  std::vector<char> pattern(path_.begin(), path_.end());
+  const char suffix[] = "/.linetool-XXXXXX";
+  pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
+  fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) CannotCreateIn(path_, errno);
+  unlink(pattern.data());
+  return fd;
 }
 
 }  // namespace lineengine

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
@@ -204,7 +205,7 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
        "Cannot create file " + folder_.Path("no/removed.txt") + ": No such file or directory"},
       {"temporary folder missing",
        {{"uniq", in, "-o", out, "--memory", "1M", "--tmp", folder_.Path("no")}},
-       "Cannot create temporary folder in " + folder_.Path("no") + ": No such file or directory"},
+       "Cannot create temporary file in " + folder_.Path("no") + ": No such file or directory"},
   };
   for (const Case& failing : cases) {
     SCOPED_TRACE(failing.name);
@@ -220,23 +221,37 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
   }
 }
 
+// How many of a process's descriptors are open on files in `folder`.
+int DescriptorsIn(pid_t process, const std::string& folder) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with(folder)) ++count;
+  }
+  return count;
+}
+
+// A kill cannot be handled: the run's part files, open but without a name, go with the process.
 TEST_F(LinetoolProgram, AnInterruptedRunRemovesItsFilesAndEndsByTheSignal) {
   WriteFile(folder_.Path("out.txt"), "old");
   TempFolder scratch;
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
     SCOPED_TRACE(signal);
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     // A tiny memory limit sends the lines to part files at once.
-    const pid_t child = Start(
-        Launch{{"uniq", "--memory", "1M", "--tmp", scratch.Path(""), "-o", folder_.Path("out.txt")},
-               ends[0]});
+    std::vector<std::string> arguments{"uniq", "--memory", "1M", "--tmp", scratch.Path("")};
+    if (signal != SIGKILL) arguments.insert(arguments.end(), {"-o", folder_.Path("out.txt")});
+    const pid_t child = Start(Launch{arguments, ends[0]});
     close(ends[0]);
     ASSERT_GT(write(ends[1], "a\nb\nc\n", 6), 0);
-    // Wait until the run has made its temporary files, then interrupt it while it waits for more.
-    for (int tries = 0; tries < 500 && scratch.Names().empty(); ++tries)
+    // Wait until the run has made its part files, then interrupt it while it waits for more.
+    for (int tries = 0; tries < 500 && DescriptorsIn(child, scratch.Path("")) == 0; ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(scratch.Names().empty());
+    EXPECT_GT(DescriptorsIn(child, scratch.Path("")), 0);
+    EXPECT_TRUE(scratch.Names().empty());
     kill(child, signal);
     const Outcome outcome = Finish(child);
     close(ends[1]);
