@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "os/CommitGate.h"
 #include "os/FileError.h"
 #include "os/Paths.h"
 #include "tests/support/ResourceLimit.h"
@@ -335,6 +339,146 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"DroppedWithoutCommitKeepsTheOldFile", OldFile, "out", Fault::kNoCommit,
                    "dropped", nullptr, Needs::kNothing}),
     [](const testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
+
+// Paths that name an open descriptor write where it stands, as standard output would: whatever
+// the file held stays, and nothing is renamed over it.
+TEST(ReplacingFileDescriptors, WriteThroughTheOpenDescriptor) {
+  TempFolder folder;
+  const std::string file = folder.Path("log");
+  for (const std::string form : {"/dev/fd/", "/proc/self/fd/", "link to /dev/fd/"}) {
+    SCOPED_TRACE(form);
+    WriteFile(file, kOld);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string path = form + std::to_string(fd);
+    if (form.starts_with("link to ")) {
+      path = folder.Path("link");
+      std::filesystem::remove(path);
+      ASSERT_EQ(symlink(("/dev/fd/" + std::to_string(fd)).c_str(), path.c_str()), 0);
+    }
+    {
+      ReplacingFile replacing(path);
+      replacing.Write(kNew.data(), kNew.size());
+      replacing.Commit();
+    }
+    EXPECT_EQ(write(fd, "!", 1), 1);  // the descriptor stays open and ours
+    close(fd);
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadFile(file), kOld + kNew + "!");
+    std::filesystem::remove(folder.Path("link"));
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"log"});
+  }
+}
+
+TEST(ReplacingFileDescriptors, ClosedDescriptorRefusedWithItsCause) {
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string path = "/dev/fd/" + std::to_string(fd);
+  try {
+    ReplacingFile file(path);
+    ADD_FAILURE() << "a closed descriptor was taken";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.WithCause(), "Cannot create file " + path + ": Bad file descriptor");
+    EXPECT_EQ(std::string(error.what()), "Cannot create file " + path);
+  }
+}
+
+// Hidden temporary files that a writer killed before its rename left behind are removed by the
+// next save to the same target, and only those: not one a live writer holds locked, not one
+// made a moment ago, not a file of the user's or another target's.
+TEST(ReplacingFileLeftovers, RemovedOnceTheirWriterIsGone) {
+  struct Leftover {
+    std::string name;
+    bool old;
+    bool removed;
+  };
+  const Leftover leftovers[] = {
+      {".out.saving-Abc123", true, true},
+      {".out.saving-Def456", true, false},  // locked below, as by a live writer
+      {".out.saving-Ghi789", false, false},
+      {".out.backup", true, false},
+      {".out.saving-toolong", true, false},
+      {".other.saving-Jkl012", true, false},
+  };
+  TempFolder folder;
+  WriteFile(folder.Path("out"), kOld);
+  std::set<std::string> kept{"out"};
+  const timespec aMinuteAgo[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+  for (const Leftover& leftover : leftovers) {
+    WriteFile(folder.Path(leftover.name), "partial");
+    if (leftover.old) {
+      ASSERT_EQ(utimensat(AT_FDCWD, folder.Path(leftover.name).c_str(), aMinuteAgo, 0), 0);
+    }
+    if (!leftover.removed) kept.insert(leftover.name);
+  }
+  const int holder = open(folder.Path(".out.saving-Def456").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+  ReplacingFile file(folder.Path("out"));
+  file.Write(kNew.data(), kNew.size());
+  file.Commit();
+  close(holder);
+
+  EXPECT_EQ(folder.Names(), kept);
+  EXPECT_EQ(ReadFile(folder.Path("out")), kNew);
+}
+
+// Once a program ending itself on a signal has closed the gate, a commit never puts its file in
+// place: the target stays as it was until the process ends.
+TEST(ReplacingFileGate, NoCommitAfterTheGateCloses) {
+  TempFolder folder;
+  WriteFile(folder.Path("out"), kOld);
+  EXPECT_EXIT(
+      {
+        ReplacingFile file(folder.Path("out"));
+        file.Write(kNew.data(), kNew.size());
+        CloseCommitGate();
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          _exit(3);
+        }).detach();
+        file.Commit();
+        _exit(0);
+      },
+      testing::ExitedWithCode(3), "");
+  EXPECT_EQ(ReadFile(folder.Path("out")), kOld);
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"out"});
+}
+
+// A writable file in a folder the writer may not add to is written in place from a staged copy
+// when a staging folder is given; its inode, mode and folder stay as they were.
+TEST(ReplacingFileStaged, LockedFolderWrittenInPlaceFromTheStagingFolder) {
+  if (!PermissionsBind()) GTEST_SKIP() << "permissions do not stop this user";
+  TempFolder folder;
+  TempFolder staging;
+  ASSERT_EQ(mkdir(folder.Path("locked").c_str(), 0700), 0);
+  const std::string target = folder.Path("locked/out");
+  WriteFile(target, kOld);
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(chmod(folder.Path("locked").c_str(), 0500), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  {
+    ReplacingFile file(target, staging.Path(""));
+    EXPECT_TRUE(file.Staged());
+    file.Write(kNew.data(), kNew.size());
+    EXPECT_EQ(ReadFile(target), kOld);  // untouched until the result is whole
+    file.Commit();
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(ReadFile(target), kNew);
+  EXPECT_TRUE(staging.Names().empty());
+  chmod(folder.Path("locked").c_str(), 0700);
+}
 
 }  // namespace
 }  // namespace os
