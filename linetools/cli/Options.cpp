@@ -36,6 +36,12 @@ Stats ParseStats(const std::string& value) {
   throw UsageError("--stats takes nothing or =json, not '" + value + "'");
 }
 
+// An empty name would be taken for the root folder.
+std::string ParseFolder(const std::string& value) {
+  if (value.empty()) throw UsageError("--tmp wants a folder, not an empty name");
+  return value;
+}
+
 using Line = CommandLine&;
 using Value = const std::string&;
 
@@ -88,7 +94,7 @@ constexpr Option kOptions[] = {
     {"tmp", 0, "DIR", false,
      "folder for temporary files (default: the output's folder,\nor $TMPDIR or /tmp when writing "
      "to standard output)",
-     kEveryCommand, [](Line line, Value value) { line.temporaryFolder = value; }},
+     kEveryCommand, [](Line line, Value value) { line.temporaryFolder = ParseFolder(value); }},
     {"threads", 'j', "N", false, "worker threads (default: one per processor)", kEveryCommand,
      [](Line line, Value value) { line.threads = ParseThreads(value); }},
     {"progress", 0, "", false, "show a progress bar on standard error", kEveryCommand,

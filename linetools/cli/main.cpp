@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include <unistd.h>
@@ -65,16 +67,37 @@ std::unique_ptr<lineengine::LineOutput> OutputFor(const std::optional<std::strin
   return output;
 }
 
-std::vector<std::string> KeywordsOf(const linecli::CommandLine& line) {
+// Keyword files are read by the line-list rules, within the memory limit, and what their
+// keywords hold is taken off the limit the run has left.
+std::vector<std::string> KeywordsOf(const linecli::CommandLine& line,
+                                    lineengine::RunSettings& settings) {
   std::vector<std::string> keywords = line.keywords;
+  std::vector<std::string> emptyFiles;
   for (const std::string& path : line.keywordsFiles) {
-    const linecore::LineList list =
-        linecore::LineList::LoadFromFile(path == "-" ? "/dev/stdin" : path);
-    keywords.insert(keywords.end(), list.begin(), list.end());
+    const std::string name = path == "-" ? "/dev/stdin" : path;
+    linecore::LineList list;
+    try {
+      list = linecore::LineList::LoadFromFile(name, settings.memoryLimit);
+    } catch (const std::length_error& error) {
+      throw std::runtime_error(error.what() + std::string(", the memory limit (--memory)"));
+    }
+    if (const auto& nul = list.EndedByNul()) settings.WarnOfNul(name, nul->offset, nul->bytesAfter);
+    std::vector<std::string> own(list.begin(), list.end());
+    linecore::DropBlankKeywords(own);
+    if (own.empty()) emptyFiles.push_back(name);
+    keywords.insert(keywords.end(), own.begin(), own.end());
   }
+  for (const std::string& name : emptyFiles)
+    settings.Warn(name + " holds no keyword" +
+                  (keywords.empty() ? "; no line is left out for a keyword" : ""));
   // The forms the windows look for, so that one list finds its lines in UTF-8 and GB2312 files.
-  linecore::DropBlankKeywords(keywords);
-  return linecore::KeywordSearchForms(keywords, line.keywordEncoding);
+  std::vector<std::string> forms = linecore::KeywordSearchForms(keywords, line.keywordEncoding);
+  // The forms are held twice, here and in the run's keyword set, each with a string's and an
+  // entry's bookkeeping.
+  std::uint64_t held = 0;
+  for (const std::string& form : forms) held += 2 * (form.size() + 64);
+  settings.memoryLimit = settings.memoryLimit > held ? settings.memoryLimit - held : 1;
+  return forms;
 }
 
 void PrintStats(const lineengine::RunCounts& counts, double seconds, linecli::Stats form) {
@@ -105,8 +128,8 @@ void PrintStats(const lineengine::RunCounts& counts, double seconds, linecli::St
 }
 
 // The windows' runs, for calls that ask nothing beyond them.
-void RunPlain(const linecli::CommandLine& line, const lineengine::RunSettings& settings,
-              lineengine::LineOutput& output) {
+void RunPlain(const linecli::CommandLine& line, const lineengine::RunRequest& request,
+              const lineengine::RunSettings& settings, lineengine::LineOutput& output) {
   switch (line.command) {
     case linecli::Command::Uniq:
       lineengine::RunUniq(line.inputs.empty() ? "-" : line.inputs[0], settings, output);
@@ -115,7 +138,7 @@ void RunPlain(const linecli::CommandLine& line, const lineengine::RunSettings& s
       lineengine::RunSiftFile(line.inputs[0], line.inputs[1], line.deduplicate, settings, output);
       break;
     case linecli::Command::SiftWords:
-      lineengine::RunSiftWords(line.inputs[0], KeywordsOf(line), line.deduplicate, settings,
+      lineengine::RunSiftWords(line.inputs[0], request.keywords, line.deduplicate, settings,
                                output);
       break;
     default:
@@ -165,19 +188,25 @@ int main(int argc, char** argv) {
   settings.temporaryFolder = TemporaryFolderFor(line);
   settings.stop = &stop;
   settings.progress = &progress;
+  std::mutex warning;
+  settings.warn = [&warning](const std::string& message) {
+    const std::lock_guard<std::mutex> lock(warning);
+    std::cerr << "linetool: warning: " << message << "\n";
+  };
 
   try {
     std::optional<linecli::ProgressDisplay> display;
     if (ShowsProgress(line.progress)) display.emplace(progress);
     lineengine::RunRequest request = linecli::RequestOf(line);
-    if (request.kind == lineengine::RunKind::SiftWords) request.keywords = KeywordsOf(line);
+    if (request.kind == lineengine::RunKind::SiftWords)
+      request.keywords = KeywordsOf(line, settings);
     auto output = OutputFor(line.output, line, request.lineEnd);
     std::unique_ptr<lineengine::LineOutput> removed;
     if (line.removed) removed = OutputFor(line.removed, line, request.lineEnd);
     const auto began = std::chrono::steady_clock::now();
     lineengine::RunCounts counts;
     if (request.Plain() && line.stats == linecli::Stats::None) {
-      RunPlain(line, settings, *output);
+      RunPlain(line, request, settings, *output);
     } else {
       counts = lineengine::RunRequested(request, settings, *output, removed.get());
     }

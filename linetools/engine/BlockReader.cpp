@@ -83,11 +83,14 @@ bool BlockReader::Fill() {
   }
   const void* nul = nulSeparated_ ? nullptr : std::memchr(data_ + end_, '\0', got);
   if (nul != nullptr) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_);
+    const auto before = static_cast<std::size_t>(static_cast<const char*>(nul) - (data_ + end_));
+    endingNul_ = readBefore_ + before;
+    end_ += before;
     over_ = true;
     return false;
   }
   end_ += got;
+  readBefore_ += got;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ class BlockReader {
   // The next block, valid until the next call; empty once the text is over. Throws FileError
   // "Cannot read file <name>: <cause>", or RunStopped.
   std::string_view Next();
+  // Where a NUL byte ended the text, counted from where reading began, once Next found it.
+  std::optional<std::uint64_t> EndingNul() const { return endingNul_; }
 
  private:
   // Reads more after the bytes held; false at the end of the text.
@@ -42,6 +45,8 @@ class BlockReader {
   std::size_t begin_ = 0;  // the bytes after the block last handed out
   std::size_t end_ = 0;
   bool over_ = false;
+  std::uint64_t readBefore_ = 0;  // bytes read before data_[end_]
+  std::optional<std::uint64_t> endingNul_;
 };
 
 // Calls visit(line) for each line of a block from a BlockReader, split as a line list splits its

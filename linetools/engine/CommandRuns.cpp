@@ -35,6 +35,13 @@ void ForEachBlock(const InputFile& input, const RunSettings& settings, Handle&& 
     settings.Advance(block.size(), lines);
     settings.CheckStop();
   }
+  if (const auto nul = reader.EndingNul())
+    settings.WarnOfNul(input.Name(), *nul, input.BytesFrom(*nul));
+}
+
+void WarnIfEndedByNul(const linecore::LineList& lines, const std::string& name,
+                      const RunSettings& settings) {
+  if (const auto& nul = lines.EndedByNul()) settings.WarnOfNul(name, nul->offset, nul->bytesAfter);
 }
 
 void WriteResults(const linecore::ResultList& results, LineOutput& output) {
@@ -54,9 +61,11 @@ void SiftFileInMemory(const std::string& file1, const std::string& file2, bool d
   {
     THashTableBig table(16);
     linecore::LineList lines2 = linecore::LineList::LoadFromFile(file2);
+    WarnIfEndedByNul(lines2, file2, settings);
     settings.BeginPhase("reading file 2", lines2.Count());
     linecore::AddTrimmedLines(lines2, table, StopWatch(settings));
     linecore::LineList lines1 = linecore::LineList::LoadFromFile(file1);
+    WarnIfEndedByNul(lines1, file1, settings);
     settings.BeginPhase("filtering", lines1.Count());
     linecore::KeepLinesNotInTable(lines1, table, results, StopWatch(settings));
   }

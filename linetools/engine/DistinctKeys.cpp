@@ -110,6 +110,8 @@ void WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
       group.ThrowIfGivenUp();
       if (worker == 0) settings.Advance(block.size(), lines);
     }
+    if (const auto nul = reader.EndingNul(); nul && worker == 0)
+      settings.WarnOfNul(own.Name(), *nul, own.BytesFrom(*nul));
     WriteInTurn(table, worker, group, output);
   });
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace lineengine {
@@ -28,6 +29,11 @@ class InputFile {
   bool Compressed() const { return compressed_; }
   // The size of a regular file; 0 otherwise.
   std::uint64_t Size() const { return size_; }
+  // The bytes from `offset` of its text to its end, where its size tells them.
+  std::optional<std::uint64_t> BytesFrom(std::uint64_t offset) const {
+    if (!regular_ || compressed_ || offset > size_) return std::nullopt;
+    return size_ - offset;
+  }
   // The block size to read it in: a small file needs no large buffer.
   std::size_t BlockSize() const;
 

@@ -337,7 +337,11 @@ class RequestedRun {
       if (CompressionOf(head, got > 0 ? static_cast<std::size_t>(got) : 0) == Compression::None) {
         maps_.push_back(std::make_unique<Mapping>(file.Descriptor(), file.Size(), file.Name()));
         std::string_view text = maps_.back()->Text();
-        if (!request_.nulSeparated) text = text.substr(0, text.find('\0'));
+        if (const std::size_t nul = text.find('\0');
+            !request_.nulSeparated && nul != std::string_view::npos) {
+          settings_.WarnOfNul(file.Name(), nul, text.size() - nul);
+          text = text.substr(0, nul);
+        }
         counts_.inputBytes += text.size();
         held_ += text.size();
         blocks_[sifting ? 0 : 1].push_back(text);
@@ -362,6 +366,8 @@ class RequestedRun {
       held_ += block.size();
       if (!Fits(held_)) StartParts(held_ * 2);
     }
+    if (const auto nul = reader.EndingNul())
+      settings_.WarnOfNul(file.Name(), *nul, file.BytesFrom(*nul));
   }
 
   // From here on every line goes to the part file of its range; what is held goes first.

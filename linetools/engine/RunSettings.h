@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "linetools/engine/RunProgress.h"
@@ -19,6 +21,9 @@ struct RunSettings {
   RunProgress* progress = nullptr;
   // Forces this many parts whatever the limit: lets tests split small inputs.
   int forcedParts = 0;
+  // Told of what the run does against expectations but goes on with; may be called from any
+  // thread.
+  std::function<void(const std::string&)> warn;
 
   void CheckStop() const {
     if (stop) stop->ThrowIfRaised();
@@ -28,6 +33,17 @@ struct RunSettings {
   }
   void BeginPhase(const char* phase, std::uint64_t total) const {
     if (progress) progress->BeginPhase(phase, total);
+  }
+  void Warn(const std::string& message) const {
+    if (warn) warn(message);
+  }
+  // Warns that the text of `name` ended at a NUL byte at `offset`; `bytesAfter` counts the bytes
+  // left unread from it on, where known.
+  void WarnOfNul(const std::string& name, std::uint64_t offset,
+                 std::optional<std::uint64_t> bytesAfter) const {
+    Warn(name + ": a NUL byte at offset " + std::to_string(offset) + " ends the text; " +
+         (bytesAfter ? "the " + std::to_string(*bytesAfter) + " bytes from it on were not read"
+                     : "what follows it was not read"));
   }
 };
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ResourceLimit.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -30,13 +31,15 @@ struct Outcome {
   int status;  // as waitpid gives it
   std::string out;
   std::string err;
+  long peakKib = 0;  // the largest resident size the run reached
   int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
 struct Launch {
   std::vector<std::string> arguments;
-  int input = -1;                                      // standard input; /dev/null when -1
-  std::optional<rlim_t> fileSizeLimit = std::nullopt;  // bytes
+  int input = -1;                                          // standard input; /dev/null when -1
+  std::optional<rlim_t> fileSizeLimit = std::nullopt;      // bytes
+  std::optional<rlim_t> addressSpaceLimit = std::nullopt;  // bytes; not under the sanitizers
 };
 
 class LinetoolProgram : public ::testing::Test {
@@ -58,6 +61,10 @@ class LinetoolProgram : public ::testing::Test {
         const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
+      if (launch.addressSpaceLimit && !testsupport::kAddressSanitizer) {
+        const rlimit limit{*launch.addressSpaceLimit, *launch.addressSpaceLimit};
+        setrlimit(RLIMIT_AS, &limit);
+      }
       std::vector<char*> argv{const_cast<char*>(LINETOOL_PATH)};
       for (const std::string& argument : launch.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -76,8 +83,9 @@ class LinetoolProgram : public ::testing::Test {
       err.append(buffer, static_cast<std::size_t>(got));
     close(errors_);
     int status = 0;
-    waitpid(child, &status, 0);
-    return {status, ReadFile(streams_.Path("out")), err};
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {status, ReadFile(streams_.Path("out")), err, usage.ru_maxrss};
   }
   Outcome Run(const Launch& launch) { return Finish(Start(launch)); }
   Outcome Run(std::vector<std::string> arguments) { return Run(Launch{std::move(arguments)}); }
@@ -110,6 +118,7 @@ TEST_F(LinetoolProgram, HelpVersionAndWrongUsage) {
       {{"sift-file", "a"}, "sift-file takes FILE1 and at least one FILE2"},
       {{"uniq", "-o", "x", "--removed", "x"}, "--removed and --output name the same file"},
       {{"uniq", "a", "-", "-"}, "standard input can be only one of the inputs"},
+      {{"uniq", "a", "--tmp", ""}, "--tmp wants a folder, not an empty name"},
   };
   for (const auto& [arguments, message] : wrong) {
     outcome = Run(Launch{arguments});
@@ -203,6 +212,9 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
       {"removed lines in a missing folder",
        {{"uniq", in, "-o", out, "--removed", folder_.Path("no/removed.txt")}},
        "Cannot create file " + folder_.Path("no/removed.txt") + ": No such file or directory"},
+      {"keywords file past the memory limit",
+       {{"sift-words", in, "--keywords-file", in, "--memory", "3", "-o", out}},
+       "Cannot read file " + in + ": its text is larger than 3 bytes, the memory limit (--memory)"},
       {"temporary folder missing",
        {{"uniq", in, "-o", out, "--memory", "1M", "--tmp", folder_.Path("no")}},
        "Cannot create temporary file in " + folder_.Path("no") + ": No such file or directory"},
@@ -217,6 +229,80 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
     EXPECT_EQ(outcome.err, "linetool: " + failing.message + "\n");
     EXPECT_EQ(ReadFile(out), "old");
     EXPECT_EQ(folder_.Names(), (std::set<std::string>{"in.gz", "in.txt", "out.txt"}));
+    EXPECT_TRUE(scratch.Names().empty());
+  }
+}
+
+// What a run goes on with but the user should know: a NUL byte that ends a text early, on every
+// way an input is read, and keyword files that yield no keyword. The status stays 0.
+TEST_F(LinetoolProgram, WarnsOfWhatItGoesOnWith) {
+  TempFolder scratch;
+  const std::string nul = folder_.Path("nul.txt");
+  const std::string plain = folder_.Path("plain.txt");
+  WriteFile(nul, std::string("b\na\n\0c\nd\n", 9));
+  WriteFile(plain, "a\nb\nc\n");
+  WriteFile(folder_.Path("nulkw.txt"), std::string("a\0b\n", 4));
+  WriteFile(folder_.Path("blank.txt"), " \n\n");
+  WriteFile(folder_.Path("kw.txt"), "b\n");
+  const std::string nulWarning = "linetool: warning: " + nul +
+                                 ": a NUL byte at offset 4 ends the text; the 5 bytes from it "
+                                 "on were not read\n";
+  const std::string noKeyword = " holds no keyword; no line is left out for a keyword\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string input;  // standard input's file, if any
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"in memory", {"uniq", nul}, "", "a\r\nb\r\n", nulWarning},
+      {"mapped", {"uniq", "--order", "input", nul}, "", "b\r\na\r\n", nulWarning},
+      {"in blocks",
+       {"uniq", "--order", "input", "--memory", "1K", "--tmp", scratch.Path(""), nul},
+       "",
+       "b\r\na\r\n",
+       nulWarning},
+      {"standard input",
+       {"uniq"},
+       nul,
+       "a\r\nb\r\n",
+       "linetool: warning: standard input: a NUL byte at offset 4 ends the text; the 5 bytes from "
+       "it on were not read\n"},
+      {"file to sift by", {"sift-file", plain, nul}, "", "c\r\n", nulWarning},
+      {"keywords file",
+       {"sift-words", plain, "--keywords-file", folder_.Path("nulkw.txt")},
+       "",
+       "b\r\nc\r\n",
+       "linetool: warning: " + folder_.Path("nulkw.txt") +
+           ": a NUL byte at offset 1 ends the text; the 3 bytes from it on were not read\n"},
+      {"blank keywords file",
+       {"sift-words", plain, "--keywords-file", folder_.Path("blank.txt")},
+       "",
+       "a\r\nb\r\nc\r\n",
+       "linetool: warning: " + folder_.Path("blank.txt") + noKeyword},
+      {"endless keywords device",
+       {"sift-words", plain, "--keywords-file", "/dev/zero"},
+       "",
+       "a\r\nb\r\nc\r\n",
+       "linetool: warning: /dev/zero: a NUL byte at offset 0 ends the text; what follows it was "
+       "not read\nlinetool: warning: /dev/zero" +
+           noKeyword},
+      {"keywords from standard input",
+       {"sift-words", plain, "--keywords-file", "-"},
+       folder_.Path("kw.txt"),
+       "a\r\nc\r\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int input = c.input.empty() ? -1 : open(c.input.c_str(), O_RDONLY);
+    // Reading all of /dev/zero would pass this at once.
+    const Outcome outcome = Run(Launch{c.arguments, input, std::nullopt, rlim_t{1} << 31});
+    if (input >= 0) close(input);
+    EXPECT_EQ(outcome.ExitCode(), 0);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
     EXPECT_TRUE(scratch.Names().empty());
   }
 }

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +206,78 @@ TEST(LineListLoad, PausesBetweenPiecesChangeNothing) {
   EXPECT_GT(pauses, 3);
   EXPECT_EQ(list.Count(), SplitByModel(text).size());
   EXPECT_EQ(Collect(list), SplitByModel(text));
+}
+
+// The text ends at its first NUL, so reading ends with the read that brought it: an endless
+// device or a pipe still open behind the NUL is not read to its end.
+TEST(LineListLoad, TheFirstNulEndsTheReadingAndIsReported) {
+  TempFolder folder;
+  WriteFile(folder.Path("nul.txt"), std::string("ab\ncd\0ef\n\0", 10));
+  WriteFile(folder.Path("plain.txt"), "ab\ncd\n");
+  struct Case {
+    std::string path;
+    std::vector<std::string> lines;
+    std::optional<LineList::EndingNul> nul;
+  } cases[] = {
+      {folder.Path("nul.txt"), {"ab", "cd"}, LineList::EndingNul{5, 5}},
+      {folder.Path("plain.txt"), {"ab", "cd"}, std::nullopt},
+      {"/dev/zero", {}, LineList::EndingNul{0, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const LineList list = LineList::LoadFromFile(c.path);
+    EXPECT_EQ(Collect(list), c.lines);
+    ASSERT_EQ(list.EndedByNul().has_value(), c.nul.has_value());
+    if (!c.nul) continue;
+    EXPECT_EQ(list.EndedByNul()->offset, c.nul->offset);
+    EXPECT_EQ(list.EndedByNul()->bytesAfter, c.nul->bytesAfter);
+  }
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "x\ny\0z", 5), 5);  // and the writer stays
+  const LineList piped = LineList::LoadFromFile("/dev/fd/" + std::to_string(ends[0]));
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(Collect(piped), (std::vector<std::string>{"x", "y"}));
+  ASSERT_TRUE(piped.EndedByNul());
+  EXPECT_EQ(piped.EndedByNul()->offset, 3u);
+  EXPECT_FALSE(piped.EndedByNul()->bytesAfter);
+}
+
+// A limit counts the text up to its first NUL; passing it stops the reading, of a file or a pipe.
+TEST(LineListLoad, AByteLimitStopsTheReadingOfALargerText) {
+  TempFolder folder;
+  const std::string text(3u << 20, 'a');
+  WriteFile(folder.Path("big.txt"), text);
+  WriteFile(folder.Path("cut.txt"), text.substr(0, 100) + '\0' + text);
+  constexpr std::size_t kLimit = 1u << 20;
+  EXPECT_THROW(LineList::LoadFromFile(folder.Path("big.txt"), kLimit), std::length_error);
+  EXPECT_EQ(LineList::LoadFromFile(folder.Path("big.txt"), text.size()).TextBytes(), text.size());
+  EXPECT_EQ(LineList::LoadFromFile(folder.Path("cut.txt"), kLimit).TextBytes(), 100u);
+
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);  // the writer meets the closed end
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = write(ends[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(ends[1]);
+  });
+  try {
+    LineList::LoadFromFile("/dev/fd/" + std::to_string(ends[0]), kLimit);
+    ADD_FAILURE() << "read the whole pipe";
+  } catch (const std::length_error& error) {
+    EXPECT_STREQ(error.what(), ("Cannot read file /dev/fd/" + std::to_string(ends[0]) +
+                                ": its text is larger than 1048576 bytes")
+                                   .c_str());
+  }
+  close(ends[0]);
+  writer.join();
+  std::signal(SIGPIPE, previous);
 }
 
 TEST(LineListLoad, ANamedPipeNobodyWritesToReadsAsEmpty) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,9 @@ TEST(BlockReader, BlocksHoldWholeLinesAndTogetherTheWholeText) {
       close(fd);
       const std::string expected = text.substr(0, text.find('\0'));
       EXPECT_EQ(joined, expected);
+      EXPECT_EQ(reader.EndingNul(), expected.size() < text.size()
+                                        ? std::optional<std::uint64_t>(expected.size())
+                                        : std::nullopt);
       EXPECT_EQ(lines, LinesOf(expected));
     }
   }
