@@ -51,7 +51,7 @@ int OpenToRead(const std::string& path) {
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw os::FileError::CannotOpen(path);
+  if (fd < 0) throw os::FileError::CannotOpen(path, errno);
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     const int error = errno;
     close(fd);
@@ -251,7 +251,7 @@ LineList LineList::LoadFromDescriptor(int fd, const std::string& name) {
 LineList LineList::Load(int fd, const std::string& name, const Reading& reading) {
   struct stat info;
   if (fstat(fd, &info) != 0) throw os::FileError::CannotRead(name, errno);
-  if (S_ISDIR(info.st_mode)) throw os::FileError::CannotOpen(name);
+  if (S_ISDIR(info.st_mode)) throw os::FileError::CannotOpen(name, EISDIR);
 
   os::PageMemory buffer;
   std::optional<std::uint64_t> fileBytes;  // from where reading starts

@@ -193,7 +193,7 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
        "Cannot open file " + folder_.Path("none.txt") + ": No such file or directory"},
       {"missing keywords file",
        {{"sift-words", in, "--keywords-file", folder_.Path("k"), "-o", out}},
-       "Cannot open file " + folder_.Path("k")},
+       "Cannot open file " + folder_.Path("k") + ": No such file or directory"},
       {"output in a missing folder",
        {{"uniq", in, "-o", folder_.Path("no/out.txt")}},
        "Cannot create file " + folder_.Path("no/out.txt") + ": No such file or directory"},
