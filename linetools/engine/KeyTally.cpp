@@ -2,85 +2,117 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "hashtable/HashTable.h"
 #include "hashtable/KeyHash.h"
 #include "linetools/core/TextOps.h"
+#include "os/PageMemory.h"
 
 namespace lineengine {
 
 namespace {
 
 constexpr std::size_t kCopyChunk = std::size_t{4} << 20;
-
-// Slots and entries keep 32 bits of the whole-key hash.
-std::uint64_t HashBytes(std::string_view bytes) {
-  return KeyHash(bytes) >> 32;
-}
+// Lines between asking for a queued line's slot, its entry, its key bytes and its count: enough
+// to cover a fetch from memory.
+constexpr std::size_t kAhead = 8;
+constexpr std::size_t kQueue = 4 * kAhead;
+// Results between asking for an entry and for its bytes, and between those and their reading.
+constexpr std::size_t kResultsAhead = 16;
 
 }  // namespace
 
-// Open addressing over entries kept in the order they were made, which is the input's order.
-// A slot holds an entry's number and its hash, so that most misses never touch the entry.
+// Open addressing over entries kept in the order they were made, which is the input's order. A
+// slot holds the upper half of the key's hash, which also says where the key's probe starts,
+// and the entry's number, so that most misses and every growth leave the entries untouched.
 class KeyTally::KeyMap {
  public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   struct Entry {
     const char* key;
-    const char* shown;
     std::uint32_t size;
-    std::uint32_t hash;
-    std::uint64_t first;
-    std::uint64_t count;
+    std::uint32_t count;
     std::string_view Key() const { return {key, size}; }
-    std::string_view Shown() const { return {shown, size}; }
   };
 
-  KeyMap() : slots_(kFirstSlots, 0) {}
+  KeyMap() { Allocate(kFirstBits); }
 
-  void Prefetch(std::uint64_t hash) const {
-    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  std::size_t Size() const { return size_; }
+  Entry& At(std::uint32_t entry) {
+    return reinterpret_cast<Entry*>(chunks_[entry >> kChunkBits].Data())[entry & kChunkMask];
   }
-  Entry* Find(std::string_view key, std::uint64_t hash) {
-    const std::uint64_t tag = hash << 32;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+  const Entry& At(std::uint32_t entry) const { return const_cast<KeyMap*>(this)->At(entry); }
+
+  void PrefetchSlot(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash >> shift_]); }
+  // The first entry a probe for `hash` meets whose slot holds the same half of the hash.
+  std::uint32_t Candidate(std::uint64_t hash) const {
+    for (std::uint64_t slot = hash >> shift_;; slot = (slot + 1) & mask_) {
       const std::uint64_t held = slots_[slot];
-      if (held == 0) return nullptr;
-      if ((held & ~std::uint64_t{0xFFFFFFFF}) != tag) continue;
-      Entry& entry = entries_[(held & 0xFFFFFFFF) - 1];
-      if (entry.Key() == key) return &entry;
+      if (held == 0) return kNone;
+      if (((held ^ hash) >> 32) == 0) return static_cast<std::uint32_t>(held) - 1;
     }
   }
-  const Entry* Find(std::string_view key, std::uint64_t hash) const {
-    return const_cast<KeyMap*>(this)->Find(key, hash);
+  void PrefetchEntry(std::uint32_t entry) const { __builtin_prefetch(&At(entry)); }
+
+  std::uint32_t Find(std::string_view key, std::uint64_t hash) const {
+    for (std::uint64_t slot = hash >> shift_;; slot = (slot + 1) & mask_) {
+      const std::uint64_t held = slots_[slot];
+      if (held == 0) return kNone;
+      if (((held ^ hash) >> 32) != 0) continue;
+      const auto entry = static_cast<std::uint32_t>(held) - 1;
+      const Entry& there = At(entry);
+      if (there.size == key.size() && std::memcmp(there.key, key.data(), key.size()) == 0)
+        return entry;
+    }
   }
-  // The key must not be there yet; `shown` has the key's length.
-  Entry& Add(std::string_view key, const char* shown, std::uint64_t hash, std::uint64_t first) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-    entries_.push_back({key.data(), shown, static_cast<std::uint32_t>(key.size()),
-                        static_cast<std::uint32_t>(hash), first, 0});
-    Place(static_cast<std::uint32_t>(hash), entries_.size());
-    return entries_.back();
+  // The key must not be there yet.
+  std::uint32_t Add(const char* key, std::uint32_t size, std::uint64_t hash) {
+    if ((size_ + 1) * 4 > (mask_ + 1) * 3) {
+      // A slot's half of the hash says where its probe starts: it spans at most 2^32 slots.
+      if (shift_ == 32) throw std::length_error("too many distinct lines");
+      Allocate(64 - shift_ + 1);
+    }
+    const auto entry = static_cast<std::uint32_t>(size_++);
+    if ((entry >> kChunkBits) == chunks_.size()) chunks_.emplace_back(kChunkBytes);
+    At(entry) = {key, size, 0};
+    Place((hash & ~std::uint64_t{0xFFFFFFFF}) | (std::uint64_t{entry} + 1));
+    return entry;
   }
-  const std::vector<Entry>& Entries() const { return entries_; }
+  // Only At() works afterwards.
+  void ReleaseSlots() { memory_ = os::PageMemory(); }
 
  private:
-  static constexpr std::size_t kFirstSlots = 1024;
+  static constexpr int kFirstBits = 10;
+  static constexpr int kChunkBits = 17;
+  static constexpr std::uint32_t kChunkMask = (1u << kChunkBits) - 1;
+  static constexpr std::size_t kChunkBytes = sizeof(Entry) << kChunkBits;
 
-  void Place(std::uint32_t hash, std::size_t number) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = (std::uint64_t{hash} << 32) | number;
+  void Place(std::uint64_t held) {
+    std::uint64_t slot = held >> shift_;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+    slots_[slot] = held;
   }
-  void Grow() {
-    slots_.assign(slots_.size() * 2, 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i) Place(entries_[i].hash, i + 1);
+  // Lays the slots out anew over 2^bits of them.
+  void Allocate(int bits) {
+    os::PageMemory old = std::move(memory_);
+    const std::uint64_t* held = reinterpret_cast<const std::uint64_t*>(old.Data());
+    const std::size_t heldCount = old.Size() / sizeof(std::uint64_t);
+    memory_ = os::PageMemory(sizeof(std::uint64_t) << bits);
+    slots_ = reinterpret_cast<std::uint64_t*>(memory_.Data());
+    shift_ = 64 - bits;
+    mask_ = (std::uint64_t{1} << bits) - 1;
+    for (std::size_t i = 0; i < heldCount; ++i)
+      if (held[i] != 0) Place(held[i]);
   }
 
-  std::vector<std::uint64_t> slots_;
-  std::vector<Entry> entries_;
+  os::PageMemory memory_;
+  std::uint64_t* slots_ = nullptr;
+  int shift_ = 64;
+  std::uint64_t mask_ = 0;
+  std::size_t size_ = 0;
+  std::vector<os::PageMemory> chunks_;
 };
 
 LineShaper::LineShaper(const RunRequest& request)
@@ -99,12 +131,25 @@ ShapedLine LineShaper::Shape(std::string_view line) {
   return {shown, key_};
 }
 
-KeyTally::KeyTally(const RunRequest& request) : request_(request) {
+// Counts past 2^32 - 1, which only a huge input reaches, are carried here.
+struct KeyTally::Carries {
+  std::unordered_map<std::uint32_t, std::uint64_t> of;
+};
+
+KeyTally::KeyTally(const RunRequest& request, bool listsResults)
+    : request_(request), listsResults_(listsResults) {
   if (request.kind == RunKind::SiftFile) siftKeys_ = std::make_unique<KeyMap>();
-  if (request.deduplicate) counts_ = std::make_unique<KeyMap>();
+  if (request.deduplicate) {
+    counts_ = std::make_unique<KeyMap>();
+    queue_ = std::make_unique<Queued[]>(kQueue);
+  }
 }
 
 KeyTally::~KeyTally() = default;
+
+std::uint64_t KeyTally::Hash(std::string_view key) {
+  return KeyHash(key);
+}
 
 std::string_view KeyTally::Keep(std::string_view bytes) {
   if (bytes.size() > copyRoom_) {
@@ -120,120 +165,147 @@ std::string_view KeyTally::Keep(std::string_view bytes) {
   return kept;
 }
 
-void KeyTally::AddSiftKey(std::string_view key) {
-  const std::uint64_t hash = HashBytes(key);
-  if (siftKeys_->Find(key, hash) == nullptr) {
-    const std::string_view kept = Keep(key);
-    siftKeys_->Add(kept, kept.data(), hash, 0);
-  }
+void KeyTally::AddSiftKey(std::string_view key, std::uint64_t hash) {
+  if (siftKeys_->Find(key, hash) == KeyMap::kNone)
+    siftKeys_->Add(Keep(key).data(), static_cast<std::uint32_t>(key.size()), hash);
 }
 
-bool KeyTally::Sifted(std::string_view key) const {
+bool KeyTally::Sifted(std::string_view key, std::uint64_t hash) const {
   if (!siftKeys_) return false;
-  const bool there = siftKeys_->Find(key, HashBytes(key)) != nullptr;
+  const bool there = siftKeys_->Find(key, hash) != KeyMap::kNone;
   return there != request_.common;
 }
 
-void KeyTally::Count(std::uint64_t index, const ShapedLine& line, std::uint64_t hash, bool stable) {
-  KeyMap::Entry* entry = counts_->Find(line.key, hash);
-  if (entry == nullptr) {
-    if (stable) {
-      entry = &counts_->Add(line.key, line.shown.data(), hash, index);
-    } else {
-      const std::string_view key = Keep(line.key);
-      const char* shown =
-          line.key.data() == line.shown.data() ? key.data() : Keep(line.shown).data();
-      entry = &counts_->Add(key, shown, hash, index);
-    }
-  }
-  ++entry->count;
+void KeyTally::MarkFirst(std::uint64_t index) {
+  const std::uint64_t word = index >> 6;
+  if (word >= firsts_.size()) firsts_.resize(std::max<std::size_t>(word + 1, firsts_.size() * 2));
+  firsts_[word] |= std::uint64_t{1} << (index & 63);
 }
 
-void KeyTally::AddLine(std::uint64_t index, const ShapedLine& line, bool stable) {
-  if (Sifted(line.key)) return;
+void KeyTally::Count(const TallyLine& line, bool stable) {
+  std::uint32_t entry = counts_->Find(line.line.key, line.hash);
+  if (entry == KeyMap::kNone) {
+    const std::string_view key = stable ? line.line.key : Keep(line.line.key);
+    entry = counts_->Add(key.data(), static_cast<std::uint32_t>(key.size()), line.hash);
+    if (request_.ignoreCase)
+      shownOf_.push_back(stable ? line.line.shown.data() : Keep(line.line.shown).data());
+    MarkFirst(line.index);
+    if (listsResults_) firstOf_.push_back(line.first);
+  }
+  if (++counts_->At(entry).count == 0) {
+    if (!carries_) carries_ = std::make_unique<Carries>();
+    ++carries_->of[entry];
+  }
+}
+
+void KeyTally::AddLine(const TallyLine& line, bool stable) {
+  if (Sifted(line.line.key, line.hash)) return;
   if (!counts_) {
-    lines_.push_back({index, 1, stable ? line.shown : Keep(line.shown), {}});
+    MarkFirst(line.index);
+    if (listsResults_)
+      lines_.push_back({line.first, 1, stable ? line.line.shown : Keep(line.line.shown)});
     return;
   }
-  Count(index, line, HashBytes(line.key), stable);
-}
-
-void KeyTally::AddStableLines(const StableLine* lines, std::size_t count) {
-  if (siftKeys_ || !counts_) {
-    for (std::size_t i = 0; i < count; ++i) AddLine(lines[i].index, lines[i].line, true);
+  if (!stable) {
+    Drain();
+    Count(line, false);
     return;
   }
-  // The slots of a group of lines are asked for before any of them is looked up, so that their
-  // cache misses overlap.
-  std::uint64_t hashes[kGroup];
-  for (std::size_t i = 0; i < count; ++i) {
-    hashes[i] = HashBytes(lines[i].line.key);
-    counts_->Prefetch(hashes[i]);
+  // Each line waits in the queue while its slot, then its entry, then its key bytes are asked
+  // for, so that the misses of many lines overlap instead of following one another.
+  const auto at = [this](std::size_t back) -> Queued& {
+    return queue_[(queueHead_ + queued_ - 1 - back) % kQueue];
+  };
+  queue_[(queueHead_ + queued_++) % kQueue] = {line, KeyMap::kNone};
+  counts_->PrefetchSlot(line.hash);
+  if (queued_ > kAhead) {
+    Queued& waiting = at(kAhead);
+    waiting.candidate = counts_->Candidate(waiting.line.hash);
+    if (waiting.candidate != KeyMap::kNone) counts_->PrefetchEntry(waiting.candidate);
   }
-  for (std::size_t i = 0; i < count; ++i) Count(lines[i].index, lines[i].line, hashes[i], true);
+  if (queued_ > 2 * kAhead) {
+    const Queued& waiting = at(2 * kAhead);
+    if (waiting.candidate != KeyMap::kNone) __builtin_prefetch(counts_->At(waiting.candidate).key);
+  }
+  if (queued_ == 3 * kAhead) {
+    Count(queue_[queueHead_].line, true);
+    queueHead_ = (queueHead_ + 1) % kQueue;
+    --queued_;
+  }
 }
 
-namespace {
-
-// Eight bytes from `from` as a number that sorts as they do, so that most comparisons are of
-// numbers held beside each other instead of bytes held far apart.
-std::uint64_t Prefix(std::string_view bytes, std::size_t from = 0) {
-  unsigned char head[8] = {};
-  if (from < bytes.size())
-    std::memcpy(head, bytes.data() + from, std::min<std::size_t>(bytes.size() - from, 8));
-  std::uint64_t prefix = 0;
-  for (const unsigned char byte : head) prefix = (prefix << 8) | byte;
-  return prefix;
+void KeyTally::Drain() {
+  for (; queued_ > 0; --queued_) {
+    Count(queue_[queueHead_].line, true);
+    queueHead_ = (queueHead_ + 1) % kQueue;
+  }
 }
 
-struct Ranked {
-  std::uint64_t rank;
-  std::uint64_t next;  // the eight bytes after those in the rank
-  std::uint32_t entry;
+bool KeyTally::Wanted(std::uint64_t count) const {
+  switch (request_.occurrences) {
+    case Occurrences::Repeated:
+      return count > 1;
+    case Occurrences::Once:
+      return count == 1;
+    default:
+      return true;
+  }
+}
+
+std::uint64_t KeyTally::CountOf(std::uint32_t entry) const {
+  const std::uint64_t count = counts_->At(entry).count;
+  if (!carries_) return count;
+  const auto carried = carries_->of.find(entry);
+  return carried == carries_->of.end() ? count : count + (carried->second << 32);
+}
+
+std::string_view KeyTally::ShownOf(std::uint32_t entry) const {
+  const KeyMap::Entry& held = counts_->At(entry);
+  return shownOf_.empty() ? held.Key() : std::string_view(shownOf_[entry], held.size);
+}
+
+// What the sort of the result reads: the bytes each entry writes.
+struct KeyTally::ShownBytes {
+  const KeyTally& tally;
+  std::string_view Bytes(std::uint32_t entry) const { return tally.ShownOf(entry); }
+  void AskForPlace(std::uint32_t entry) const { tally.counts_->PrefetchEntry(entry); }
+  void AskForBytes(std::uint32_t entry) const { __builtin_prefetch(Bytes(entry).data()); }
 };
 
-}  // namespace
-
 void KeyTally::Finish() {
+  siftKeys_.reset();
   if (!counts_) return;
-  const auto wanted = [this](std::uint64_t count) {
-    switch (request_.occurrences) {
-      case Occurrences::Repeated:
-        return count > 1;
-      case Occurrences::Once:
-        return count == 1;
-      default:
-        return true;
-    }
-  };
-  const std::vector<KeyMap::Entry>& entries = counts_->Entries();
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (wanted(entries[i].count)) order_.push_back(static_cast<std::uint32_t>(i));
-  if (request_.order == Order::Input) return;  // entries are made in the input's order
+  Drain();
+  counts_->ReleaseSlots();
+  const auto entries = static_cast<std::uint32_t>(counts_->Size());
+  const Order order = request_.order;
+  if (order == Order::Input) {
+    if (listsResults_)
+      for (std::uint32_t entry = 0; entry < entries; ++entry)
+        if (Wanted(CountOf(entry))) order_.push_back({0, 0, entry});
+    return;
+  }
   // Sorted: by the bytes written; bucket order: by the big table's bucket, then the key's bytes.
-  const bool sorted = request_.order == Order::Sorted;
-  std::vector<Ranked> keyed;
-  keyed.reserve(order_.size());
-  for (const std::uint32_t i : order_) {
-    const KeyMap::Entry& entry = entries[i];
-    if (sorted) {
-      keyed.push_back({Prefix(entry.Shown()), Prefix(entry.Shown(), 8), i});
+  order_.reserve(entries);
+  for (std::uint32_t entry = 0; entry < entries; ++entry) {
+    if (!Wanted(CountOf(entry))) continue;
+    if (order == Order::Sorted) {
+      order_.push_back(PrefixItemOf(ShownOf(entry), entry));
     } else {
-      const auto bucket = static_cast<std::uint64_t>(THashTableBig::BucketOf(entry.Key()));
-      keyed.push_back({(bucket << 32) | (Prefix(entry.Key()) >> 32), Prefix(entry.Key(), 4), i});
+      const std::string_view key = counts_->At(entry).Key();
+      const auto bucket = static_cast<std::uint64_t>(THashTableBig::BucketOf(key));
+      order_.push_back({(bucket << 32) | (PrefixOf(key) >> 32),
+                        static_cast<std::uint32_t>(PrefixOf(key, 4) >> 32), entry});
     }
   }
-  std::sort(keyed.begin(), keyed.end(), [&](const Ranked& a, const Ranked& b) {
-    if (a.rank != b.rank) return a.rank < b.rank;
-    if (a.next != b.next) return a.next < b.next;
-    const KeyMap::Entry& x = entries[a.entry];
-    const KeyMap::Entry& y = entries[b.entry];
-    return sorted ? x.Shown() < y.Shown() : x.Key() < y.Key();
-  });
-  for (std::size_t i = 0; i < keyed.size(); ++i) order_[i] = keyed[i].entry;
-  if (sorted) {
-    ranks_.reserve(keyed.size());
-    for (const Ranked& ranked : keyed) ranks_.emplace_back(ranked.rank, ranked.next);
+  if (order == Order::Sorted) {
+    SortByPrefix(order_.data(), order_.size(), ShownBytes{*this});
+  } else {
+    std::sort(order_.begin(), order_.end(), [this](const PrefixItem& a, const PrefixItem& b) {
+      if (a.rank != b.rank) return a.rank < b.rank;
+      if (a.next != b.next) return a.next < b.next;
+      return counts_->At(a.key).Key() < counts_->At(b.key).Key();
+    });
   }
 }
 
@@ -243,33 +315,33 @@ std::size_t KeyTally::ResultCount() const {
 
 TallyResult KeyTally::Result(std::size_t i) const {
   if (!counts_) return lines_[i];
-  const KeyMap::Entry& entry = counts_->Entries()[order_[i]];
-  TallyResult result{entry.first, entry.count, entry.Shown(), entry.Key()};
-  if (!ranks_.empty()) std::tie(result.rank, result.next) = ranks_[i];
+  const std::uint32_t entry = order_[i].key;
+  TallyResult result{listsResults_ ? firstOf_[entry] : 0, CountOf(entry), ShownOf(entry)};
+  // The sort left the numbers of keys with long common heads holding later bytes.
+  if (request_.order == Order::Sorted) RankByShown(result);
   return result;
 }
 
 void KeyTally::PrefetchResult(std::size_t i) const {
-  if (counts_ && i < order_.size()) __builtin_prefetch(&counts_->Entries()[order_[i]]);
+  if (!counts_) return;
+  if (i + 2 * kResultsAhead < order_.size())
+    counts_->PrefetchEntry(order_[i + 2 * kResultsAhead].key);
+  if (i + kResultsAhead < order_.size())
+    __builtin_prefetch(ShownOf(order_[i + kResultsAhead].key).data());
 }
 
 std::uint64_t KeyTally::Distinct() const {
-  return counts_ ? counts_->Entries().size() : 0;
+  return counts_ ? counts_->Size() : 0;
 }
 
-bool KeyTally::Written(std::uint64_t index, std::string_view key) const {
-  if (Sifted(key)) return false;
-  if (!counts_) return true;
-  const KeyMap::Entry* entry = counts_->Find(key, HashBytes(key));
-  if (entry == nullptr || entry->first != index) return false;
-  switch (request_.occurrences) {
-    case Occurrences::Repeated:
-      return entry->count > 1;
-    case Occurrences::Once:
-      return entry->count == 1;
-    default:
-      return true;
+bool KeyTally::WrittenLines::Written(std::uint64_t& count) {
+  if (!tally_.counts_) {
+    ++held_;
+    count = 1;
+    return true;
   }
+  count = tally_.CountOf(static_cast<std::uint32_t>(held_++));
+  return tally_.Wanted(count);
 }
 
 }  // namespace lineengine

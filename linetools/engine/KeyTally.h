@@ -1,5 +1,5 @@
-// The lines of one bucket range of a run with choices: which are kept, how often each distinct
-// line occurs and where it first does, and the range's result in the order asked for.
+// The lines of one share of a run with choices: which are kept, how often each distinct line
+// occurs and which line is its first, and the share's result in the order asked for.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linetools/core/KeywordSet.h"
+#include "linetools/engine/PrefixSort.h"
 #include "linetools/engine/RunRequest.h"
 
 namespace lineengine {
@@ -36,16 +37,21 @@ class LineShaper {
   std::string key_;
 };
 
-// A line of a range's result: where it (first) occurs, how often, and what is written; in
-// sorted order also the first sixteen bytes written, as numbers that compare as they do.
+// A line of a share's result: where it (first) occurs, how often, and what is written; in sorted
+// order also its leading bytes written, as numbers that compare as they do.
 struct TallyResult {
   std::uint64_t first;
   std::uint64_t count;
   std::string_view shown;
-  std::string_view key;
   std::uint64_t rank = 0;
   std::uint64_t next = 0;
 };
+
+// Fills in a result's rank and next from its shown bytes, as sorted results carry them.
+inline void RankByShown(TallyResult& result) {
+  result.rank = PrefixOf(result.shown);
+  result.next = PrefixOf(result.shown, 8) >> 32;
+}
 
 // Ascending by the bytes written.
 inline bool ShownBefore(const TallyResult& a, const TallyResult& b) {
@@ -54,47 +60,98 @@ inline bool ShownBefore(const TallyResult& a, const TallyResult& b) {
   return a.shown < b.shown;
 }
 
+// A line handed to a tally. `index` numbers the lines the caller walks, from 0 up, including
+// those it hands to other tallies or drops; `first` is what results report as where the line
+// occurs; `hash` is KeyTally::Hash(line.key).
+struct TallyLine {
+  std::uint64_t index;
+  std::uint64_t first;
+  ShapedLine line;
+  std::uint64_t hash;
+};
+
 class KeyTally {
  public:
-  explicit KeyTally(const RunRequest& request);
+  // `listsResults`: results are read through Result(i); otherwise only through WrittenLines, in
+  // the caller's walk, and in sorted or bucket order through Result(i) without their first.
+  KeyTally(const RunRequest& request, bool listsResults);
   ~KeyTally();
   KeyTally(const KeyTally&) = delete;
   KeyTally& operator=(const KeyTally&) = delete;
 
+  // The whole-key hash every tally and its callers share.
+  static std::uint64_t Hash(std::string_view key);
+  // Which of `shares` holds a key of this hash.
+  static int ShareOf(std::uint64_t hash, int shares) {
+    return static_cast<int>(((hash & 0xFFFFFFFF) * static_cast<std::uint64_t>(shares)) >> 32);
+  }
+
   // sift-file: a key of the files FILE1 is sifted by.
-  void AddSiftKey(std::string_view key);
+  void AddSiftKey(std::string_view key, std::uint64_t hash);
   // A non-empty line of the kept stream, lines in ascending index. `stable`: the views outlive
-  // the tally, so they need no copy.
-  void AddLine(std::uint64_t index, const ShapedLine& line, bool stable);
-  struct StableLine {
-    std::uint64_t index;
-    ShapedLine line;
-  };
-  static constexpr std::size_t kGroup = 16;
-  // Up to kGroup lines whose views outlive the tally, as AddLine takes them but faster.
-  void AddStableLines(const StableLine* lines, std::size_t count);
-  // Orders the result as the request asks for a range: bucket order, first index or bytes.
+  // the tally, so they need no copy, and the line may wait in a queue while the memory it will
+  // be compared with is fetched.
+  void AddLine(const TallyLine& line, bool stable);
+  // Ends the adding and orders the result as the request asks: bucket order, first or bytes.
   void Finish();
   std::size_t ResultCount() const;
   TallyResult Result(std::size_t i) const;
   // Asks for the memory Result(i) will read.
   void PrefetchResult(std::size_t i) const;
   std::uint64_t Distinct() const;
-  // After Finish: whether the line at `index` was written.
-  bool Written(std::uint64_t index, std::string_view key) const;
+
+  // After Finish: which lines are written, asked for in ascending index.
+  class WrittenLines {
+   public:
+    explicit WrittenLines(const KeyTally& tally) : tally_(tally) {}
+    // Whether the line at `index` was handed to this tally as the first of its key, or kept.
+    bool Holds(std::uint64_t index) const {
+      const std::uint64_t word = index >> 6;
+      return word < tally_.firsts_.size() && (tally_.firsts_[word] >> (index & 63) & 1) != 0;
+    }
+    // For each line it Holds, in ascending index: whether it is written, and how often its key
+    // occurs.
+    bool Written(std::uint64_t& count);
+
+   private:
+    const KeyTally& tally_;
+    std::uint64_t held_ = 0;
+  };
 
  private:
   class KeyMap;
-  bool Sifted(std::string_view key) const;
-  void Count(std::uint64_t index, const ShapedLine& line, std::uint64_t hash, bool stable);
+  struct Carries;
+  struct ShownBytes;
+  struct Queued {
+    TallyLine line;
+    std::uint32_t candidate;
+  };
+  bool Sifted(std::string_view key, std::uint64_t hash) const;
+  void Count(const TallyLine& line, bool stable);
+  void Drain();
+  bool Wanted(std::uint64_t count) const;
+  void MarkFirst(std::uint64_t index);
+  std::uint64_t CountOf(std::uint32_t entry) const;
+  std::string_view ShownOf(std::uint32_t entry) const;
 
   const RunRequest& request_;
+  const bool listsResults_;
   std::unique_ptr<KeyMap> siftKeys_;
   std::unique_ptr<KeyMap> counts_;
-  std::vector<std::uint32_t> order_;  // the result's entries, de-duplicating
-  // In sorted order, each result's leading bytes as numbers, beside order_.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranks_;
-  std::vector<TallyResult> lines_;  // the result, keeping repeats
+  std::unique_ptr<Carries> carries_;
+  // With --ignore-case, each entry's bytes written, as its key is folded.
+  std::vector<const char*> shownOf_;
+  // Lines waiting while their slots, entries and key bytes are fetched, as a ring.
+  std::unique_ptr<Queued[]> queue_;
+  std::size_t queued_ = 0;
+  std::size_t queueHead_ = 0;
+  // A bit per index: the lines that were the first of their key, or that are kept.
+  std::vector<std::uint64_t> firsts_;
+  // With listsResults_: each entry's first, or each kept line when nothing is de-duplicated.
+  std::vector<std::uint64_t> firstOf_;
+  std::vector<TallyResult> lines_;
+  // The result in sorted or bucket order, or the wanted entries in input order.
+  std::vector<PrefixItem> order_;
   std::vector<std::unique_ptr<char[]>> copies_;
   std::size_t copyRoom_ = 0;
   char* copyNext_ = nullptr;

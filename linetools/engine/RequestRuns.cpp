@@ -131,35 +131,11 @@ class Mapping {
   std::size_t size_;
 };
 
-// Fills in a result's leading bytes as numbers, as sorted order compares them.
-void RankByShown(TallyResult& result) {
-  unsigned char head[16] = {};
-  std::memcpy(head, result.shown.data(), std::min<std::size_t>(result.shown.size(), 16));
-  result.rank = 0;
-  result.next = 0;
-  for (int i = 0; i < 8; ++i) result.rank = (result.rank << 8) | head[i];
-  for (int i = 8; i < 16; ++i) result.next = (result.next << 8) | head[i];
-}
-
 // A source of results or removed lines, one after another in a range's order.
 class ResultCursor {
  public:
   virtual ~ResultCursor() = default;
   virtual bool Next(TallyResult& result) = 0;
-};
-
-class ListCursor : public ResultCursor {
- public:
-  explicit ListCursor(const std::vector<TallyResult>& list) : list_(list) {}
-  bool Next(TallyResult& result) override {
-    if (at_ == list_.size()) return false;
-    result = list_[at_++];
-    return true;
-  }
-
- private:
-  const std::vector<TallyResult>& list_;
-  std::size_t at_ = 0;
 };
 
 class TallyCursor : public ResultCursor {
@@ -168,7 +144,7 @@ class TallyCursor : public ResultCursor {
   bool Next(TallyResult& result) override {
     if (at_ == tally_.ResultCount()) return false;
     // Results lie where their lines were first met: ask for them some way ahead.
-    tally_.PrefetchResult(at_ + 8);
+    tally_.PrefetchResult(at_);
     result = tally_.Result(at_++);
     return true;
   }
@@ -281,6 +257,17 @@ class RequestedRun {
   }
   static int Owner(const ShapedLine& line, int parts) {
     return line.shown.empty() ? 0 : PartOfKey(line.key, parts);
+  }
+  // In memory: whether `worker` tallies the non-empty line, and its hash if so. Results that go
+  // out range by range are split by bucket range, the others by the hash the tally needs anyway.
+  bool Owns(int worker, int workers, const ShapedLine& line, std::uint64_t& hash) const {
+    if (MergesResults()) {
+      hash = KeyTally::Hash(line.key);
+      return KeyTally::ShareOf(hash, workers) == worker;
+    }
+    if (PartOfKey(line.key, workers) != worker) return false;
+    hash = KeyTally::Hash(line.key);
+    return true;
   }
   template <typename Visit>
   void ForEachLine(std::string_view block, Visit&& visit) const {
@@ -401,73 +388,49 @@ class RequestedRun {
     });
   }
 
-  // --- In memory: each worker reads every line and keeps those of its bucket range ---
+  // --- In memory: each worker reads every line and keeps those of its share ---
 
   void RunInMemory() {
     const int workers = held_ < kBytesForWorkers ? 1 : std::max(1, settings_.threads);
-    std::vector<std::vector<TallyResult>> results(static_cast<std::size_t>(workers));
-    std::vector<std::vector<TallyResult>> removed(static_cast<std::size_t>(workers));
-    std::vector<std::uint64_t> distinct(static_cast<std::size_t>(workers));
     std::vector<std::unique_ptr<KeyTally>> tallies(static_cast<std::size_t>(workers));
+    std::uint64_t keptLines = 0;
     settings_.BeginPhase("de-duplicating", held_);
     WorkerGroup group;
     group.Run(workers, [&](int worker) {
       auto& tally = tallies[static_cast<std::size_t>(worker)];
-      tally = std::make_unique<KeyTally>(request_);
+      tally = std::make_unique<KeyTally>(request_, false);
       LineShaper shaper(request_);
+      const bool stable = shaper.Stable();
       std::uint64_t seen = 0;
       const auto check = [&] {
         if ((++seen & (kCheckEvery - 1)) != 0) return;
         settings_.CheckStop();
         group.ThrowIfGivenUp();
       };
+      std::uint64_t hash = 0;
       for (const std::string_view block : blocks_[0]) {
         ForEachLine(block, [&](std::string_view line) {
           check();
           const ShapedLine shaped = shaper.Shape(line);
-          if (!shaped.shown.empty() && PartOfKey(shaped.key, workers) == worker)
-            tally->AddSiftKey(shaped.key);
+          if (!shaped.shown.empty() && Owns(worker, workers, shaped, hash))
+            tally->AddSiftKey(shaped.key, hash);
         });
       }
       std::uint64_t index = 0;
-      // Lines whose views stay valid go to the tally a group at a time.
-      KeyTally::StableLine pending[KeyTally::kGroup];
-      std::size_t grouped = 0;
       for (const std::string_view block : blocks_[1]) {
         ForEachLine(block, [&](std::string_view line) {
           check();
           const ShapedLine shaped = shaper.Shape(line);
-          if (Owner(shaped, workers) == worker && !Dropped(shaped)) {
-            if (!shaper.Stable()) {
-              tally->AddLine(index, shaped, false);
-            } else {
-              pending[grouped++] = {index, shaped};
-              if (grouped == KeyTally::kGroup) {
-                tally->AddStableLines(pending, grouped);
-                grouped = 0;
-              }
-            }
-          }
+          if (!shaped.shown.empty() && Owns(worker, workers, shaped, hash) && !Dropped(shaped))
+            tally->AddLine({index, index, shaped, hash}, stable);
           ++index;
         });
         if (worker == 0) settings_.Advance(block.size(), 0);
       }
-      tally->AddStableLines(pending, grouped);
       tally->Finish();
-      if (worker == 0) counts_.linesRead = seen;
-      distinct[static_cast<std::size_t>(worker)] = tally->Distinct();
-      if (removed_) {
-        index = 0;
-        auto& dropped = removed[static_cast<std::size_t>(worker)];
-        for (const std::string_view block : blocks_[1]) {
-          ForEachLine(block, [&](std::string_view line) {
-            const ShapedLine shaped = shaper.Shape(line);
-            if (Owner(shaped, workers) == worker &&
-                (Dropped(shaped) || !tally->Written(index, shaped.key)))
-              dropped.push_back({index, 0, line, {}});
-            ++index;
-          });
-        }
+      if (worker == 0) {
+        counts_.linesRead = seen;
+        keptLines = index;
       }
       if (!MergesResults()) {
         group.WaitForTurn(worker);
@@ -475,26 +438,43 @@ class RequestedRun {
         group.FinishTurn();
       }
     });
-    for (const std::uint64_t d : distinct) counts_.distinct += d;
-    if (MergesResults()) {
+    for (const auto& tally : tallies) counts_.distinct += tally->Distinct();
+    const bool inInputOrder = !request_.deduplicate || request_.order == Order::Input;
+    if (MergesResults() && !inInputOrder) {
       std::vector<std::unique_ptr<ResultCursor>> cursors;
       for (const auto& tally : tallies) cursors.push_back(std::make_unique<TallyCursor>(*tally));
       Merge(cursors, ResultsBefore(), [&](const TallyResult& result) { Emit(result); });
     }
-    if (removed_) {
-      std::vector<std::unique_ptr<ResultCursor>> cursors;
-      for (const auto& list : removed) cursors.push_back(std::make_unique<ListCursor>(list));
-      Merge(cursors, ByFirst, [&](const TallyResult& line) { removed_->WriteLine(line.shown); });
-    }
-    counts_.linesRemoved = CountKeptStream() - counts_.linesWritten;
+    if (inInputOrder || removed_) WalkKeptStream(tallies, inInputOrder);
+    counts_.linesRemoved = keptLines - counts_.linesWritten;
   }
 
-  std::uint64_t CountKeptStream() const {
-    if (parts_) return nextIndex_;
-    std::uint64_t lines = 0;
-    for (const std::string_view block : blocks_[1])
-      ForEachLine(block, [&](std::string_view) { ++lines; });
-    return lines;
+  // Goes through the kept stream in the input's order once more: writes the result there when it
+  // comes in that order, and the lines left out when they are asked for.
+  void WalkKeptStream(const std::vector<std::unique_ptr<KeyTally>>& tallies, bool writesResult) {
+    std::vector<KeyTally::WrittenLines> shares;
+    for (const auto& tally : tallies) shares.emplace_back(*tally);
+    LineShaper shaper(request_);
+    std::uint64_t index = 0;
+    for (const std::string_view block : blocks_[1]) {
+      ForEachLine(block, [&](std::string_view line) {
+        if ((index & (kCheckEvery - 1)) == 0) settings_.CheckStop();
+        bool written = false;
+        std::uint64_t count = 0;
+        for (KeyTally::WrittenLines& share : shares) {
+          if (share.Holds(index)) {
+            written = share.Written(count);
+            break;
+          }
+        }
+        if (!written) {
+          if (removed_) removed_->WriteLine(line);
+        } else if (writesResult) {
+          Emit({index, count, shaper.Shape(line).shown});
+        }
+        ++index;
+      });
+    }
   }
 
   // --- In parts: each range on its own, results through run files when they are merged ---
@@ -511,9 +491,10 @@ class RequestedRun {
         [&](int part, THashTableBig&, WorkerGroup& group) {
           const std::string bytes = ReadWhole(parts_->Descriptor(part), parts_->Name(part));
           parts_->Remove(part);
-          KeyTally tally(request_);
+          KeyTally tally(request_, true);
           LineShaper shaper(request_);
           std::uint64_t seen = 0;
+          std::uint64_t lineRecords = 0;
           ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
             if ((++seen & (kCheckEvery - 1)) == 0) {
               settings_.CheckStop();
@@ -522,9 +503,12 @@ class RequestedRun {
             }
             const ShapedLine shaped = shaper.Shape(line);
             if (head.a == kSiftRecord) {
-              tally.AddSiftKey(shaped.key);
-            } else if (!Dropped(shaped)) {
-              tally.AddLine(head.b, shaped, shaper.Stable());
+              tally.AddSiftKey(shaped.key, KeyTally::Hash(shaped.key));
+            } else {
+              if (!Dropped(shaped))
+                tally.AddLine({lineRecords, head.b, shaped, KeyTally::Hash(shaped.key)},
+                              shaper.Stable());
+              ++lineRecords;
             }
           });
           tally.Finish();
@@ -543,10 +527,12 @@ class RequestedRun {
             group.FinishTurn();
           }
           if (dropped) {
+            KeyTally::WrittenLines written(tally);
+            std::uint64_t at = 0;
             ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
               if (head.a != kLineRecord) return;
-              const ShapedLine shaped = shaper.Shape(line);
-              if (Dropped(shaped) || !tally.Written(head.b, shaped.key))
+              std::uint64_t count;
+              if (!written.Holds(at++) || !written.Written(count))
                 dropped->AddRecord(part, EncodeHead({head.b, 0, head.size}, record), line);
             });
           }
