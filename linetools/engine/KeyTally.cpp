@@ -344,4 +344,18 @@ bool KeyTally::WrittenLines::Written(std::uint64_t& count) {
   return tally_.Wanted(count);
 }
 
+void KeyTally::WrittenLines::Skip(std::uint64_t from, std::uint64_t to) {
+  const std::vector<std::uint64_t>& bits = tally_.firsts_;
+  to = std::min<std::uint64_t>(to, bits.size() * 64);
+  while (from < to) {
+    const std::uint64_t word = from >> 6;
+    const unsigned shift = from & 63;
+    const std::uint64_t span = std::min<std::uint64_t>(64 - shift, to - from);
+    std::uint64_t held = bits[word] >> shift;
+    if (span < 64) held &= (std::uint64_t{1} << span) - 1;
+    held_ += static_cast<std::uint64_t>(__builtin_popcountll(held));
+    from += span;
+  }
+}
+
 }  // namespace lineengine

@@ -112,6 +112,8 @@ class KeyTally {
     // For each line it Holds, in ascending index: whether it is written, and how often its key
     // occurs.
     bool Written(std::uint64_t& count);
+    // Passes over the lines from `from` to `to` (not included) without asking for them.
+    void Skip(std::uint64_t from, std::uint64_t to);
 
    private:
     const KeyTally& tally_;

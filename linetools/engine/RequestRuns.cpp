@@ -18,6 +18,7 @@
 #include "linetools/engine/BucketParts.h"
 #include "linetools/engine/ByteSource.h"
 #include "linetools/engine/DistinctKeys.h"
+#include "linetools/engine/FormattedLines.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/KeyTally.h"
 #include "linetools/engine/TemporaryFolder.h"
@@ -33,6 +34,8 @@ constexpr std::uint64_t kCheckEvery = std::uint64_t{1} << 16;
 // Below this many bytes a second worker costs more than it saves.
 constexpr std::uint64_t kBytesForWorkers = std::uint64_t{1} << 20;
 constexpr std::size_t kRunReadBuffer = std::size_t{1} << 20;
+// Lines of the kept stream, or results, that one worker formats while others format theirs.
+constexpr std::uint64_t kSegmentLines = std::uint64_t{1} << 16;
 
 // The front of a record in a part or run file: two numbers and the body's size. A size that 32
 // bits cannot hold is marked by their largest value and follows in 64 bits.
@@ -138,22 +141,6 @@ class ResultCursor {
   virtual bool Next(TallyResult& result) = 0;
 };
 
-class TallyCursor : public ResultCursor {
- public:
-  explicit TallyCursor(const KeyTally& tally) : tally_(tally) {}
-  bool Next(TallyResult& result) override {
-    if (at_ == tally_.ResultCount()) return false;
-    // Results lie where their lines were first met: ask for them some way ahead.
-    tally_.PrefetchResult(at_);
-    result = tally_.Result(at_++);
-    return true;
-  }
-
- private:
-  const KeyTally& tally_;
-  std::size_t at_ = 0;
-};
-
 // Records of a run file: first, count, then the line.
 class FileCursor : public ResultCursor {
  public:
@@ -222,6 +209,13 @@ bool ByFirst(const TallyResult& a, const TallyResult& b) {
 bool ByShown(const TallyResult& a, const TallyResult& b) {
   return ShownBefore(a, b);
 }
+
+// Where a segment of the kept stream begins: a line in one of the blocks held.
+struct Segment {
+  std::size_t block;
+  std::size_t offset;
+  std::uint64_t index;
+};
 
 class RequestedRun {
  public:
@@ -393,6 +387,7 @@ class RequestedRun {
   void RunInMemory() {
     const int workers = held_ < kBytesForWorkers ? 1 : std::max(1, settings_.threads);
     std::vector<std::unique_ptr<KeyTally>> tallies(static_cast<std::size_t>(workers));
+    std::vector<Segment> segments;
     std::uint64_t keptLines = 0;
     settings_.BeginPhase("de-duplicating", held_);
     WorkerGroup group;
@@ -417,9 +412,12 @@ class RequestedRun {
         });
       }
       std::uint64_t index = 0;
-      for (const std::string_view block : blocks_[1]) {
+      for (std::size_t b = 0; b < blocks_[1].size(); ++b) {
+        const std::string_view block = blocks_[1][b];
         ForEachLine(block, [&](std::string_view line) {
           check();
+          if (worker == 0 && index % kSegmentLines == 0)
+            segments.push_back({b, static_cast<std::size_t>(line.data() - block.data()), index});
           const ShapedLine shaped = shaper.Shape(line);
           if (!shaped.shown.empty() && Owns(worker, workers, shaped, hash) && !Dropped(shaped))
             tally->AddLine({index, index, shaped, hash}, stable);
@@ -440,25 +438,100 @@ class RequestedRun {
     });
     for (const auto& tally : tallies) counts_.distinct += tally->Distinct();
     const bool inInputOrder = !request_.deduplicate || request_.order == Order::Input;
-    if (MergesResults() && !inInputOrder) {
-      std::vector<std::unique_ptr<ResultCursor>> cursors;
-      for (const auto& tally : tallies) cursors.push_back(std::make_unique<TallyCursor>(*tally));
-      Merge(cursors, ResultsBefore(), [&](const TallyResult& result) { Emit(result); });
-    }
-    if (inInputOrder || removed_) WalkKeptStream(tallies, inInputOrder);
+    if (MergesResults() && !inInputOrder) WriteSorted(tallies, workers);
+    if (inInputOrder || removed_) WalkKeptStream(tallies, segments, inInputOrder, workers);
     counts_.linesRemoved = keptLines - counts_.linesWritten;
   }
 
-  // Goes through the kept stream in the input's order once more: writes the result there when it
-  // comes in that order, and the lines left out when they are asked for.
-  void WalkKeptStream(const std::vector<std::unique_ptr<KeyTally>>& tallies, bool writesResult) {
-    std::vector<KeyTally::WrittenLines> shares;
-    for (const auto& tally : tallies) shares.emplace_back(*tally);
-    LineShaper shaper(request_);
-    std::uint64_t index = 0;
-    for (const std::string_view block : blocks_[1]) {
-      ForEachLine(block, [&](std::string_view line) {
-        if ((index & (kCheckEvery - 1)) == 0) settings_.CheckStop();
+  // Where a tally's sorted results reach `pivot`.
+  static std::size_t LowerBound(const KeyTally& tally, const TallyResult& pivot) {
+    std::size_t low = 0;
+    std::size_t high = tally.ResultCount();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (ShownBefore(tally.Result(middle), pivot)) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
+
+  // The tallies' sorted results, cut into stretches at results of the largest tally: each
+  // stretch merged and formatted by one worker and written in turn.
+  void WriteSorted(const std::vector<std::unique_ptr<KeyTally>>& tallies, int workers) {
+    std::size_t largest = 0;
+    std::size_t total = 0;
+    for (std::size_t t = 0; t < tallies.size(); ++t) {
+      total += tallies[t]->ResultCount();
+      if (tallies[t]->ResultCount() > tallies[largest]->ResultCount()) largest = t;
+    }
+    const std::size_t stretches = std::max<std::size_t>(1, total / kSegmentLines);
+    // bounds[t][s]: where stretch s begins among tally t's results.
+    std::vector<std::vector<std::size_t>> bounds(tallies.size());
+    for (std::size_t t = 0; t < tallies.size(); ++t) {
+      bounds[t].assign(stretches + 1, 0);
+      bounds[t][stretches] = tallies[t]->ResultCount();
+    }
+    for (std::size_t s = 1; s < stretches; ++s) {
+      const std::size_t at = tallies[largest]->ResultCount() * s / stretches;
+      const TallyResult pivot = tallies[largest]->Result(at);
+      for (std::size_t t = 0; t < tallies.size(); ++t)
+        bounds[t][s] = t == largest ? at : LowerBound(*tallies[t], pivot);
+    }
+    WorkerGroup group;
+    group.Run(workers, [&](int worker) {
+      FormattedLines lines(request_.lineEnd);
+      std::vector<std::size_t> at(tallies.size());
+      std::vector<TallyResult> heads(tallies.size());
+      for (std::size_t s = static_cast<std::size_t>(worker); s < stretches;
+           s += static_cast<std::size_t>(workers)) {
+        settings_.CheckStop();
+        group.ThrowIfGivenUp();
+        for (std::size_t t = 0; t < tallies.size(); ++t) {
+          at[t] = bounds[t][s];
+          if (at[t] < bounds[t][s + 1]) heads[t] = tallies[t]->Result(at[t]);
+        }
+        while (true) {
+          std::size_t first = tallies.size();
+          for (std::size_t t = 0; t < tallies.size(); ++t)
+            if (at[t] < bounds[t][s + 1] &&
+                (first == tallies.size() || ShownBefore(heads[t], heads[first])))
+              first = t;
+          if (first == tallies.size()) break;
+          if (request_.count) {
+            lines.Add(heads[first].count, heads[first].shown);
+          } else {
+            lines.Add(heads[first].shown);
+          }
+          const KeyTally& tally = *tallies[first];
+          // Results lie where their lines were first met: ask for them some way ahead.
+          tally.PrefetchResult(at[first]);
+          if (++at[first] < bounds[first][s + 1]) heads[first] = tally.Result(at[first]);
+        }
+        group.WaitForTurn(static_cast<int>(s));
+        counts_.linesWritten += lines.Lines();
+        lines.MoveTo(output_);
+        group.FinishTurn();
+      }
+    });
+  }
+
+  // Goes through the kept stream in the input's order once more, a segment a worker at a time:
+  // writes the result when it comes in that order, and the lines left out when they are asked
+  // for.
+  void WalkKeptStream(const std::vector<std::unique_ptr<KeyTally>>& tallies,
+                      const std::vector<Segment>& segments, bool writesResult, int workers) {
+    WorkerGroup group;
+    group.Run(workers, [&](int worker) {
+      std::vector<KeyTally::WrittenLines> shares;
+      for (const auto& tally : tallies) shares.emplace_back(*tally);
+      LineShaper shaper(request_);
+      FormattedLines kept(request_.lineEnd);
+      FormattedLines left(request_.lineEnd);
+      std::uint64_t index = 0;
+      const auto visit = [&](std::string_view line) {
         bool written = false;
         std::uint64_t count = 0;
         for (KeyTally::WrittenLines& share : shares) {
@@ -468,13 +541,39 @@ class RequestedRun {
           }
         }
         if (!written) {
-          if (removed_) removed_->WriteLine(line);
+          if (removed_) left.Add(line);
         } else if (writesResult) {
-          Emit({index, count, shaper.Shape(line).shown});
+          const std::string_view shown = shaper.Shape(line).shown;
+          if (request_.count) {
+            kept.Add(count, shown);
+          } else {
+            kept.Add(shown);
+          }
         }
         ++index;
-      });
-    }
+      };
+      for (std::size_t s = static_cast<std::size_t>(worker); s < segments.size();
+           s += static_cast<std::size_t>(workers)) {
+        settings_.CheckStop();
+        group.ThrowIfGivenUp();
+        const Segment& from = segments[s];
+        const Segment* to = s + 1 < segments.size() ? &segments[s + 1] : nullptr;
+        for (KeyTally::WrittenLines& share : shares) share.Skip(index, from.index);
+        index = from.index;
+        const std::size_t lastBlock = to ? to->block : blocks_[1].size() - 1;
+        for (std::size_t b = from.block; b <= lastBlock; ++b) {
+          const std::string_view block = blocks_[1][b];
+          const std::size_t begin = b == from.block ? from.offset : 0;
+          const std::size_t end = to && b == to->block ? to->offset : block.size();
+          ForEachLine(block.substr(begin, end - begin), visit);
+        }
+        group.WaitForTurn(static_cast<int>(s));
+        counts_.linesWritten += kept.Lines();
+        kept.MoveTo(output_);
+        if (removed_) left.MoveTo(*removed_);
+        group.FinishTurn();
+      }
+    });
   }
 
   // --- In parts: each range on its own, results through run files when they are merged ---
