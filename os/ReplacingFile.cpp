@@ -114,12 +114,12 @@ int LinkOver(int fd, const std::string& target) {
 int CopyStaged(int staged, int target) {
   std::vector<char> buffer(kCopyBuffer);
   off_t at = 0;
+  if (lseek(target, 0, SEEK_SET) != 0) return errno;
   for (;;) {
     const ssize_t got = pread(staged, buffer.data(), buffer.size(), at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) break;
-    if (lseek(target, at, SEEK_SET) < 0) return errno;
     if (const int error = WriteAll(target, buffer.data(), static_cast<std::size_t>(got)))
       return error;
     at += got;
