@@ -1,3 +1,5 @@
+// The watcher thread: waits for the signals that end a program and turns each into a stop
+// request and, when the run does not end by itself in a moment, into the end of the process.
 #include "linetools/cli/SignalWatch.h"
 
 #include <chrono>
