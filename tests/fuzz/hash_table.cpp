@@ -1,5 +1,6 @@
 // Random operation sequences on the general table (few buckets, so that it rehashes) and on the
-// line tools' big table, against the plain model of the table tests.
+// line tools' big table (its rules on fewer buckets), against the plain model of the table tests;
+// every key's big-table bucket against the hash rule written out.
 //
 // Input: a byte choosing the table (and for the general one its bucket count and capacity), then
 // operations of one byte each, with their keys after them.
@@ -14,6 +15,7 @@
 #include "hashtable/HashTable.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/FuzzTables.h"
 #include "tests/hashtable/HashTableModel.h"
 
 namespace {
@@ -62,7 +64,10 @@ class Sequence {
         break;
       }
       case 5:
-        CheckKeys();
+        if (walksLeft_ > 0) {
+          --walksLeft_;
+          CheckKeys();
+        }
         break;
       case 6:
         CheckIndexOf(Key());
@@ -76,7 +81,12 @@ class Sequence {
         CheckStatistics();
         break;
       default:
-        AddCrowd();
+        // One growth per input: a second one, to 1,048,576 buckets, would cost 20 MB of fresh
+        // memory.
+        if (crowdsLeft_ > 0 && table_.BucketCount() < 65536) {
+          --crowdsLeft_;
+          AddCrowd();
+        }
     }
   }
 
@@ -86,6 +96,7 @@ class Sequence {
     const std::uint8_t kind = input_.Byte();
     if (kind >= 0xC0 && !used_.empty()) return used_[kind % used_.size()];
     std::string key = kind >= 0xA0 ? input_.LongString() : input_.Bytes(kind % 64);
+    FUZZ_CHECK(THashTableBig::BucketOf(key) == fuzz::ReferenceBucketOf(key));
     used_.push_back(key);
     return key;
   }
@@ -152,6 +163,10 @@ class Sequence {
   HashTableModel model_;
   FuzzInput& input_;
   std::vector<std::string> used_;
+  // Walks through every key, and crowds of up to 255 keys, cost the most: a few of each per input
+  // keep the fuzzer at thousands of inputs a second.
+  int walksLeft_ = 2;
+  int crowdsLeft_ = 2;
 };
 
 }  // namespace
@@ -160,15 +175,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzInput input(data, size);
   const std::uint8_t choice = input.Byte();
   if (choice & 1) {
-    // One big table per bucket capacity for the whole process, emptied for each input: a new
-    // one would spend most of the fuzzer's time mapping and filling its million bucket headers.
-    static std::map<int, THashTableBig> bigTables;
-    THashTableBig& table = bigTables.try_emplace(choice >> 6, choice >> 6).first->second;
+    // One table per bucket capacity for the whole process, emptied for each input.
+    static std::map<int, fuzz::FewBucketTable> bigTables;
+    fuzz::FewBucketTable& table = bigTables.try_emplace(choice >> 6, choice >> 6).first->second;
     table.Clear();
     table.SetUnsorted(false);
     Sequence(table, input).Run();
   } else {
-    const int bucketCount = 1 + input.Word() % 4096;
+    // Up to 1,024 buckets, so that a growth gives at most 262,144.
+    const int bucketCount = 1 + input.Word() % 1024;
     THashTable table(bucketCount, choice >> 1);
     Sequence(table, input).Run();
   }

@@ -1,30 +1,69 @@
-// Operation sequences on the line tools' big table with keys that all share one bucket, against
-// a plain bucket: enough keys turn the bucket crowded, so every operation meets both storages.
+// Operation sequences on the big table's storage (its rules on fewer buckets) with keys that all
+// share one bucket, against a plain bucket. One step adds or deletes up to a thousand keys, so the
+// bucket crosses between small and crowded storage (256 keys) within a few bytes of input; keys
+// run from 6 bytes to past 300 (two-byte length records), many with long shared beginnings for
+// the crowded bucket's sort, and lookups meet keys still waiting to be sorted in.
 //
-// Input: operations of one byte each, with their keys after them.
+// Input: operations of one byte each, with their arguments after them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hashtable/HashTable.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzInput.h"
-#include "tests/hashtable/HashTableModel.h"
+#include "tests/fuzz/FuzzTables.h"
 
 namespace {
 
+using fuzz::FewBucketTable;
 using fuzz::FuzzInput;
-using hashtable_test::OneBucketKey;
-using hashtable_test::OneBucketModel;
+
+// The big-table bucket of every key; any would do.
+constexpr int kBigBucket = 0x5A5A5;
+constexpr int kBucket = kBigBucket & (FewBucketTable::kBuckets - 1);
+// Room to turn crowded (at 256 keys) and for the crowded block to grow once, and little more.
+constexpr int kMostKeys = 320;
+
+// The key with the last six bytes the hash reads raised by less than 15 each, so that it falls
+// into kBigBucket: their weights in the hash are 15^5 down to 1, and six base-15 digits make any
+// 20-bit difference. A key that stays short gets six bytes more for it, so that its own bytes stay
+// as they are; a longer one's sampled bytes change, and keys that differ only there may become
+// one.
+std::string InBucket(std::string key) {
+  if (key.size() < 26) key.append(6, 'k');
+  const fuzz::Sampling sampling = fuzz::SamplingOf(key.size());
+  const std::size_t firstAdjusted = sampling.count - 6;
+  uint32_t hash = 0;
+  for (std::size_t i = 0; i < sampling.count; ++i) {
+    char& byte = key[i * sampling.step];
+    if (i >= firstAdjusted && static_cast<unsigned char>(byte) > 255 - 14)
+      byte = static_cast<char>(255 - 14);
+    hash = hash * 15 + static_cast<unsigned char>(byte);
+  }
+  uint32_t missing = (kBigBucket - hash) & 0xFFFFF;
+  uint32_t weight = 15 * 15 * 15 * 15 * 15;
+  for (std::size_t i = firstAdjusted; i < sampling.count; ++i, weight /= 15) {
+    char& byte = key[i * sampling.step];
+    byte = static_cast<char>(byte + missing / weight);
+    missing %= weight;
+  }
+  FUZZ_CHECK(THashTableBig::BucketOf(key) == kBigBucket);
+  return key;
+}
 
 class Sequence {
  public:
-  Sequence(THashTableBig& table, FuzzInput& input) : table_(table), model_(16), input_(input) {}
+  Sequence(FewBucketTable& table, FuzzInput& input)
+      : table_(table), model_(table.BucketCapacity(kBucket)), input_(input) {}
 
   void Run() {
     while (!input_.Empty()) Step();
-    Check();
+    Check(true);
   }
 
  private:
@@ -38,15 +77,14 @@ class Sequence {
       case 1: {
         const std::string key = Key();
         table_.AddDuplicate(key, object);
-        model_.AddDuplicate(key, object);
+        int position = model_.Count();
+        if (model_.Sorted()) model_.Find(key, position);
+        model_.InsertItem(position, key, object);
         break;
       }
-      case 2: {
-        const std::string key = Key();
-        table_.Delete(key);
-        model_.Delete(key);
+      case 2:
+        Delete(Key());
         break;
-      }
       case 3:
         if (input_.Byte() == 0) {
           table_.Clear();
@@ -56,65 +94,124 @@ class Sequence {
       case 4: {
         const bool unsorted = input_.Byte() & 1;
         table_.SetUnsorted(unsorted);
-        model_.SetUnsorted(unsorted);
+        model_.SetSorted(!unsorted);
         break;
       }
-      case 5:
-        Check();
+      case 5: {
+        const bool whole = walksLeft_ > 0;
+        if (whole) --walksLeft_;
+        Check(whole);
+        break;
+      }
+      case 6:
+        AddMany(object);
         break;
       default:
-        AddMany(object);
+        DeleteMany();
     }
   }
 
   void Add(const std::string& key, void* object) {
     table_.Add(key, object);
-    model_.Add(key, object);
+    model_.AddObject(key, object);
   }
 
-  // Up to 1,020 keys at once, numbered in their first unread bytes after a shared start: enough
-  // to cross into crowded storage in one step.
+  void Delete(const std::string& key) {
+    table_.Delete(key);
+    const int position = model_.IndexOf(key);
+    if (position >= 0) model_.Delete(position);
+  }
+
+  // Up to 1,023 keys while the bucket holds fewer than kMostKeys: a shared beginning of up to 255
+  // bytes, the key's number (low byte first, so that keys do not come in their order), a shared end
+  // and up to 3 more bytes.
   void AddMany(void* object) {
-    const int count = 4 * input_.Byte();
-    const std::string start = input_.ShortString();
-    for (int i = 0; i < count; ++i) {
-      const std::string number{static_cast<char>(i & 0xFF), static_cast<char>(i >> 8)};
-      const std::string key = OneBucketKey(number + start);
-      Add(key, object);
-      used_.push_back(key);
+    const int count = input_.Word() % 1024;
+    const std::string begin(input_.Byte(), 'm');
+    const std::string end = input_.ShortString();
+    const int spread = input_.Byte() % 4;
+    for (int i = 0; i < count && model_.Count() < kMostKeys; ++i) {
+      std::string key = begin;
+      key += static_cast<char>(i & 0xFF);
+      key += static_cast<char>(i >> 8);
+      key += end;
+      key.append(i % (spread + 1), 'x');
+      used_.push_back(InBucket(std::move(key)));
+      Add(used_.back(), object);
     }
   }
 
-  // A key used before or a new one of the bucket.
+  // Deletes up to 1,023 of the keys used so far, every step-th from a start.
+  void DeleteMany() {
+    const int count = input_.Word() % 1024;
+    const std::size_t step = 1 + input_.Byte() % 8;
+    std::size_t index = input_.Byte();
+    for (int deleted = 0; deleted < count && index < used_.size(); ++deleted, index += step)
+      Delete(used_[index]);
+  }
+
+  // A key used before, or a new one: a run of 'k' as long as the byte's low bits choose, around
+  // the lengths where the sort's steps of seven bytes and the one-byte length records end, then
+  // bytes from the input.
   std::string Key() {
+    static constexpr std::size_t kSharedLengths[] = {0, 1, 6, 7, 8, 14, 15, 60, 121, 127, 128, 300};
     const std::uint8_t kind = input_.Byte();
-    std::string key = kind >= 0xC0 && !used_.empty() ? used_[kind % used_.size()]
-                                                     : OneBucketKey(input_.ShortString());
+    if (kind >= 0xC0 && !used_.empty()) return used_[kind % used_.size()];
+    const std::size_t shared = kSharedLengths[kind % std::size(kSharedLengths)];
+    std::string key = InBucket(std::string(shared, 'k') + input_.ShortString());
     used_.push_back(key);
     return key;
   }
 
-  // Looks up the keys of the last operations, and a few older ones.
-  void Check() {
-    std::vector<std::string> probes{OneBucketKey("")};
+  // Looks up the keys of the last operations and a few older ones (the whole-key index first,
+  // before anything sorts the bucket's waiting keys in); with `whole`, then also by position, and
+  // reads every key.
+  void Check(bool whole) {
+    std::vector<std::string> probes{InBucket("")};
     const std::size_t used = used_.size();
     for (std::size_t age = 1; age <= used; age = age < 8 ? age + 1 : 2 * age)
       probes.push_back(used_[used - age]);
-    FUZZ_CHECK(model_.Difference(table_, probes).empty());
+    for (const std::string& probe : probes)
+      FUZZ_CHECK(table_.Exists(probe) == (model_.IndexOf(probe) >= 0));
+
+    const int count = model_.Count();
+    FUZZ_CHECK(table_.BucketSize(kBucket) == count);
+    FUZZ_CHECK(table_.BucketCapacity(kBucket) == model_.Capacity());
+    for (const std::string& probe : probes) {
+      const int position = model_.IndexOf(probe);
+      FUZZ_CHECK(table_.ObjectOf(probe) == (position >= 0 ? model_.GetObject(position) : nullptr));
+    }
+    if (!whole) return;
+    FUZZ_CHECK(table_.Count() == count);
+    constexpr int kBuckets = FewBucketTable::kBuckets;
+    const std::string statistics =
+        "Count:" + std::to_string(count) + "; Buckets:" + std::to_string(kBuckets) +
+        "; Max:" + std::to_string(count) +
+        "; Min:0; Spare:" + std::to_string(count > 0 ? kBuckets - 1 : kBuckets) + "; Rehash:0";
+    FUZZ_CHECK(table_.Statistics() == statistics);
+    for (const std::string& probe : probes)
+      FUZZ_CHECK(table_.IndexOf(probe) == model_.IndexOf(probe));
+    for (int i = 0; i < count; ++i) FUZZ_CHECK(table_.Keys(i) == model_.Get(i));
   }
 
-  THashTableBig& table_;
-  OneBucketModel model_;
+  FewBucketTable& table_;
+  TBucket model_;  // never crowded: it has no crowds to turn to
   FuzzInput& input_;
   std::vector<std::string> used_;
+  // Reading every key costs the most: a few such checks per input keep the fuzzer at thousands
+  // of inputs a second.
+  int walksLeft_ = 2;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
-  // A new table each time, so that its bucket starts as the model's does.
-  THashTableBig table(16);
+  // One table for the whole process, emptied for each input; the model starts from the bucket's
+  // capacity, the one trace an earlier input leaves there.
+  static FewBucketTable table(16);
+  table.Clear();
+  table.SetUnsorted(false);
   Sequence(table, input).Run();
   return 0;
 }

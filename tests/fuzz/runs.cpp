@@ -18,6 +18,7 @@
 #include "linetools/core/ResultList.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/FuzzTables.h"
 #include "tests/fuzz/ReferenceLines.h"
 
 namespace {
@@ -28,23 +29,23 @@ using fuzz::Trimmed;
 using linecore::LineList;
 using linecore::ResultList;
 
-// The distinct non-empty lines in the big table's order: by bucket, then by unsigned bytes.
+// The big table's rules on fewer buckets, emptied for each use: one per process, since a table
+// per input would spend most of the fuzzer's time on walks over the bucket array.
+fuzz::FewBucketTable& EmptyTable() {
+  static fuzz::FewBucketTable table(16);
+  table.Clear();
+  return table;
+}
+
+// The distinct non-empty lines in the table's order: by bucket, then by unsigned bytes.
 std::vector<std::string> InTableOrder(const std::vector<std::string>& lines) {
   std::set<std::string> distinct(lines.begin(), lines.end());
   distinct.erase(std::string());
   std::vector<std::string> ordered(distinct.begin(), distinct.end());
   std::stable_sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
-    return THashTableBig::BucketOf(a) < THashTableBig::BucketOf(b);
+    return fuzz::FewBucketTable::BucketOf(a) < fuzz::FewBucketTable::BucketOf(b);
   });
   return ordered;
-}
-
-// The big table, emptied for each use. A new one per input would spend most of the fuzzer's time
-// mapping and filling the million bucket headers and their running totals.
-THashTableBig& EmptyTable() {
-  static THashTableBig table(16);
-  table.Clear();
-  return table;
 }
 
 std::vector<std::string> KeysOf(THashTable& table) {
@@ -79,7 +80,7 @@ class Calls {
 
 void Deduplicate(const std::string& text) {
   LineList lines = LineList::FromText(text);
-  THashTableBig& table = EmptyTable();
+  THashTable& table = EmptyTable();
   Calls calls(lines.Count());
   linecore::DeduplicateLines(lines, table, calls.Observer());
   FUZZ_CHECK(calls.AllMade());
@@ -95,7 +96,7 @@ void FilterByFile(const std::string& text1, const std::string& text2) {
     if (!trimmed.empty() && !file2.count(trimmed)) expected.push_back(trimmed);
   }
 
-  THashTableBig& table = EmptyTable();
+  THashTable& table = EmptyTable();
   LineList lines2 = LineList::FromText(text2);
   Calls calls2(lines2.Count());
   linecore::AddTrimmedLines(lines2, table, calls2.Observer());
@@ -134,7 +135,7 @@ void DeduplicateResults(ResultList& results) {
   for (const std::string& line : LinesOf(results)) trimmed.push_back(Trimmed(line));
   const std::vector<std::string> expected = InTableOrder(trimmed);
 
-  THashTableBig& table = EmptyTable();
+  THashTable& table = EmptyTable();
   table.Add("left from an earlier run", nullptr);
   Calls calls(results.Count());
   linecore::DeduplicateResults(results, table, calls.Observer());
