@@ -200,6 +200,12 @@ int main(int argc, char** argv) {
     lineengine::RunRequest request = linecli::RequestOf(line);
     if (request.kind == lineengine::RunKind::SiftWords)
       request.keywords = KeywordsOf(line, settings);
+    if (settings.memoryLimit < lineengine::kLeastMemory) {
+      settings.Warn("the memory limit leaves less than the " +
+                    std::to_string(lineengine::kLeastMemory >> 20) +
+                    " MiB a run needs at the least; it may use that much");
+      settings.memoryLimit = lineengine::kLeastMemory;
+    }
     auto output = OutputFor(line.output, line, request.lineEnd);
     std::unique_ptr<lineengine::LineOutput> removed;
     if (line.removed) removed = OutputFor(line.removed, line, request.lineEnd);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "os/FileError.h"
 
@@ -92,6 +93,23 @@ bool BlockReader::Fill() {
   end_ += got;
   readBefore_ += got;
   return true;
+}
+
+void WarnOfLongLines(std::string_view block, bool nulSeparated, const std::string& name,
+                     const RunSettings& settings) {
+  // Reading, splitting and keeping a line hold it about three times.
+  const std::uint64_t longest = settings.memoryLimit / 3;
+  if (block.size() <= longest) return;
+  const auto check = [&](std::string_view line) {
+    if (line.size() > longest)
+      settings.Warn(name + ": a line of " + std::to_string(line.size()) +
+                    " bytes is held whole, past the memory limit (--memory)");
+  };
+  if (nulSeparated) {
+    ForEachNulLineIn(block, check);
+  } else {
+    ForEachLineIn(block, check);
+  }
 }
 
 }  // namespace lineengine

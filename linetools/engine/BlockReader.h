@@ -13,6 +13,7 @@
 
 #include "linetools/core/LineList.h"
 #include "linetools/engine/ByteSource.h"
+#include "linetools/engine/RunSettings.h"
 #include "linetools/engine/StopFlag.h"
 
 namespace lineengine {
@@ -62,6 +63,11 @@ std::size_t ForEachLineIn(std::string_view block, Visit&& visit) {
   }
   return count;
 }
+
+// Warns through `settings` of each line of `block` that is too long for its memory limit: a run
+// holds such a line whole, in its block and its table, and goes past the limit.
+void WarnOfLongLines(std::string_view block, bool nulSeparated, const std::string& name,
+                     const RunSettings& settings);
 
 // The same for NUL-separated lines: each ends at a NUL; bytes after the last NUL are a line.
 template <typename Visit>

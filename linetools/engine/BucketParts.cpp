@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <random>
 #include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "linetools/engine/LineReader.h"
 #include "os/FileError.h"
 #include "os/WriteAll.h"
 
@@ -23,7 +25,8 @@ constexpr std::size_t kLargestBuffer = std::size_t{1} << 20;
 
 PartFiles::PartFiles(const TemporaryFolder& folder, const std::string& prefix, int parts,
                      std::size_t bufferBytes)
-    : parts_(static_cast<std::size_t>(parts)),
+    : folder_(folder),
+      parts_(static_cast<std::size_t>(parts)),
       bufferSize_(std::clamp(bufferBytes / static_cast<std::size_t>(std::max(parts, 1)),
                              kSmallestBuffer, kLargestBuffer)) {
   for (int i = 0; i < parts; ++i) {
@@ -98,6 +101,85 @@ void PartFiles::Remove(int part) {
   if (removed.fd >= 0) close(std::exchange(removed.fd, -1));
 }
 
+bool InTableOrder(std::string_view a, std::string_view b) {
+  const int bucketA = THashTableBig::BucketOf(a);
+  const int bucketB = THashTableBig::BucketOf(b);
+  return bucketA != bucketB ? bucketA < bucketB : TBucket::CompareStrings(a, b) < 0;
+}
+
+namespace {
+
+// Splits deeper than this find nothing more to divide.
+constexpr int kDeepestSplit = 4;
+
+// Keys a split is chosen from: enough for even pieces, few enough to cost nothing.
+std::vector<std::string> SampleKeys(int fd, const std::string& name, std::size_t count,
+                                    std::size_t longest) {
+  std::vector<std::string> samples;
+  std::mt19937_64 random(count);
+  std::uint64_t seen = 0;
+  for (LineReader lines(fd, name); !lines.AtEnd(); lines.Advance()) {
+    const std::string_view key = lines.Current();
+    if (key.size() > longest) continue;
+    ++seen;
+    if (samples.size() < count) {
+      samples.emplace_back(key);
+    } else if (const std::uint64_t slot = random() % seen; slot < count) {
+      samples[slot].assign(key);
+    }
+  }
+  return samples;
+}
+
+void SplitInPieces(
+    int fd, const std::string& name, std::uint64_t bytes, std::uint64_t pieceBytes, int depth,
+    const TemporaryFolder& folder, const RunSettings& settings,
+    const std::function<void(int fd, const std::string& name, std::uint64_t bytes)>& handle) {
+  if (bytes <= pieceBytes || depth == kDeepestSplit) return handle(fd, name, bytes);
+  const std::uint64_t pieces = std::min<std::uint64_t>(bytes * 5 / 4 / pieceBytes + 1, 256);
+  const std::size_t sampled = static_cast<std::size_t>(std::max<std::uint64_t>(64 * pieces, 1024));
+  std::vector<std::string> samples =
+      SampleKeys(fd, name, sampled, static_cast<std::size_t>(pieceBytes / 4 / sampled + 1));
+  std::sort(samples.begin(), samples.end(), InTableOrder);
+  std::vector<std::string> bounds;  // piece i holds the keys from bounds[i - 1] up to bounds[i]
+  for (std::uint64_t i = 1; i < pieces && !samples.empty(); ++i) {
+    const std::string& bound = samples[static_cast<std::size_t>(i * samples.size() / pieces)];
+    if (bounds.empty() || InTableOrder(bounds.back(), bound)) bounds.push_back(bound);
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) throw os::FileError::CannotRead(name, errno);
+  if (bounds.empty()) return handle(fd, name, bytes);
+
+  PartFiles split(folder, "piece", static_cast<int>(bounds.size() + 1), settings.PartBufferBytes());
+  std::uint64_t seen = 0;
+  for (LineReader lines(fd, name); !lines.AtEnd(); lines.Advance()) {
+    const std::string_view key = lines.Current();
+    split.AddTo(static_cast<int>(std::upper_bound(bounds.begin(), bounds.end(), key,
+                                                  [](std::string_view k, const std::string& b) {
+                                                    return InTableOrder(k, b);
+                                                  }) -
+                                 bounds.begin()),
+                key);
+    if ((++seen & 0xFFFF) == 0) settings.CheckStop();
+  }
+  split.Finish();
+  for (int piece = 0; piece < split.Count(); ++piece) {
+    // A piece as large as the whole was not divided: its keys are copies of one.
+    const bool divided = split.Bytes(piece) < bytes;
+    SplitInPieces(split.Descriptor(piece), split.Name(piece), split.Bytes(piece), pieceBytes,
+                  divided ? depth + 1 : kDeepestSplit, folder, settings, handle);
+    split.Remove(piece);
+  }
+}
+
+}  // namespace
+
+void ForEachPieceOfPart(
+    PartFiles& parts, int part, std::uint64_t pieceBytes, const RunSettings& settings,
+    const std::function<void(int fd, const std::string& name, std::uint64_t bytes)>& handle) {
+  SplitInPieces(parts.Descriptor(part), parts.Name(part), parts.Bytes(part),
+                std::max<std::uint64_t>(pieceBytes, 1), 0, parts.Folder(), settings, handle);
+}
+
 void ForEachPartOnWorkers(
     int partCount, std::uint64_t memoryPerPart, const RunSettings& settings,
     const std::function<void(int part, THashTableBig& table, WorkerGroup& group)>& work) {
@@ -107,10 +189,9 @@ void ForEachPartOnWorkers(
   std::atomic<int> nextPart{0};
   WorkerGroup group;
   group.Run(workers, [&](int) {
-    THashTableBig table(16);
     for (int part = nextPart++; part < partCount; part = nextPart++) {
+      THashTableBig table(16);
       work(part, table, group);
-      table.Clear();
     }
   });
 }

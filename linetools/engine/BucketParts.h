@@ -61,6 +61,7 @@ class PartFiles {
   std::uint64_t LargestBytes() const;
   // Gives a part's disk space back once it has been read.
   void Remove(int part);
+  const TemporaryFolder& Folder() const { return folder_; }
 
  private:
   struct Part {
@@ -73,13 +74,26 @@ class PartFiles {
   void Flush(Part& part);
   void Append(Part& part, std::string_view bytes);
 
+  const TemporaryFolder& folder_;
   std::vector<Part> parts_;
   std::size_t bufferSize_;
 };
 
+// Whether key a comes before key b in the big table's order: by bucket, then by bytes.
+bool InTableOrder(std::string_view a, std::string_view b);
+
+// Calls handle(fd, name, bytes) for pieces of a part's keys that follow each other in the table's
+// order, each read from its start: the part itself when it holds at most `pieceBytes`, else
+// pieces split at keys sampled from it, so that a bucket crowded past memory is divided by byte
+// ranges. A piece of copies of one key, which cannot be divided, may be larger.
+void ForEachPieceOfPart(
+    PartFiles& parts, int part, std::uint64_t pieceBytes, const RunSettings& settings,
+    const std::function<void(int fd, const std::string& name, std::uint64_t bytes)>& handle);
+
 // Hands parts 0 to partCount - 1 to as many workers at once as the memory limit allows when a
-// part needs `memoryPerPart`, and no more than the threads or the parts. Each worker has a table
-// of its own, emptied after each part; results go out in part order through the group's turns.
+// part needs `memoryPerPart`, and no more than the threads or the parts. Each part gets a table
+// of its own, which touches only its share of the bucket headers; results go out in part order
+// through the group's turns.
 void ForEachPartOnWorkers(
     int partCount, std::uint64_t memoryPerPart, const RunSettings& settings,
     const std::function<void(int part, THashTableBig& table, WorkerGroup& group)>& work);

@@ -28,9 +28,10 @@ constexpr int kPartsForUnknownSize = 64;
 // returns how many lines it held.
 template <typename Handle>
 void ForEachBlock(const InputFile& input, const RunSettings& settings, Handle&& handle) {
-  BlockReader reader(OpenText(input.Descriptor(), input.Name(), settings.stop), input.BlockSize(),
-                     false);
+  BlockReader reader(OpenText(input.Descriptor(), input.Name(), settings.stop),
+                     std::min(input.BlockSize(), settings.BlockBytes()), false);
   for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+    WarnOfLongLines(block, false, input.Name(), settings);
     const std::size_t lines = handle(block);
     settings.Advance(block.size(), lines);
     settings.CheckStop();
@@ -89,7 +90,7 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
   if (settings.forcedParts == 0 &&
       (!input1.Regular() || !input2.Regular() || input1.Compressed() || input2.Compressed()))
     partCount = std::max(partCount, kPartsForUnknownSize);
-  PartFiles parts2(folder, "file2", partCount);
+  PartFiles parts2(folder, "file2", partCount, settings.PartBufferBytes());
   settings.BeginPhase("splitting file 2", input2.Size());
   ForEachBlock(input2, settings, [&](std::string_view block) {
     return ForEachLineIn(block, [&](std::string_view line) {
@@ -99,9 +100,9 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
   });
   parts2.Finish();
 
-  PartFiles parts1(folder, "file1", partCount);
+  PartFiles parts1(folder, "file1", partCount, settings.PartBufferBytes());
   std::optional<PartFiles> order;
-  if (!deduplicate) order.emplace(folder, "order", 1);
+  if (!deduplicate) order.emplace(folder, "order", 1, settings.PartBufferBytes());
   settings.BeginPhase("splitting file 1", input1.Size());
   ForEachBlock(input1, settings, [&](std::string_view block) {
     return ForEachLineIn(block, [&](std::string_view line) {
@@ -115,9 +116,10 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
   if (order) order->Finish();
 
   std::optional<PartFiles> kept;
-  if (!deduplicate) kept.emplace(folder, "kept", partCount);
+  if (!deduplicate) kept.emplace(folder, "kept", partCount, settings.PartBufferBytes());
   settings.BeginPhase("filtering", parts1.TotalLines());
-  const std::uint64_t need = MemoryNeededFor(parts2.LargestBytes()) + 2 * parts1.LargestBytes();
+  const std::uint64_t need =
+      MemoryNeededForPart(parts2.LargestBytes(), partCount) + 2 * parts1.LargestBytes();
   ForEachPartOnWorkers(
       partCount, need, settings, [&](int part, THashTableBig& table, WorkerGroup& group) {
         linecore::ResultList results;

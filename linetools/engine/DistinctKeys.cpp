@@ -1,12 +1,14 @@
 #include "linetools/engine/DistinctKeys.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "linetools/core/Deduplicate.h"
 #include "linetools/core/Filter.h"
 #include "linetools/core/TextOps.h"
 #include "linetools/engine/BlockReader.h"
 #include "linetools/engine/InputFile.h"
+#include "linetools/engine/LineReader.h"
 #include "linetools/engine/WorkerGroup.h"
 
 namespace lineengine {
@@ -78,16 +80,24 @@ std::uint64_t KeysThatFit(const RunSettings& settings) {
   return (settings.memoryLimit - fixed) / (MemoryNeededFor(1) - fixed);
 }
 
+// The most bytes of keys one part may hold: more are split into pieces.
+std::uint64_t PieceBytes(int parts, const RunSettings& settings) {
+  const std::uint64_t fixed = MemoryNeededForPart(0, parts);
+  return settings.memoryLimit > 2 * fixed ? (settings.memoryLimit - fixed) / 5 : fixed / 5;
+}
+
 }  // namespace
 
 int PartsFor(std::uint64_t bytes, const RunSettings& settings) {
   if (settings.forcedParts > 0) return settings.forcedParts;
-  const std::uint64_t fixed = MemoryNeededFor(0);
   const std::uint64_t perWorker =
       settings.memoryLimit / static_cast<std::uint64_t>(std::max(1, settings.threads));
+  // What a part needs besides its keys and its share of the bucket headers.
+  const std::uint64_t fixed = MemoryNeededForPart(0, INT_MAX);
   const std::uint64_t room = std::max(perWorker, 2 * fixed) - fixed;
-  // A quarter more than an even split needs, for ranges that hold more than their share.
-  const std::uint64_t parts = (MemoryNeededFor(bytes) - fixed) * 5 / 4 / room + 1;
+  // A quarter more than an even split needs, for ranges that hold more than their share; the
+  // bucket headers divide with the parts.
+  const std::uint64_t parts = (MemoryNeededForPart(bytes * 5 / 4, 1) - fixed) / room + 1;
   return static_cast<int>(std::clamp<std::uint64_t>(parts, 1, kMostParts));
 }
 
@@ -100,9 +110,11 @@ void WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
   WorkerGroup group;
   group.Run(workers, [&](int worker) {
     const InputFile own(path);
-    BlockReader reader(own.Descriptor(), own.Name(), own.BlockSize(), settings.stop);
+    BlockReader reader(own.Descriptor(), own.Name(),
+                       std::min(own.BlockSize(), settings.BlockBytes()), settings.stop);
     THashTableBig table(16);
     for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+      if (worker == 0) WarnOfLongLines(block, false, own.Name(), settings);
       const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
         if (!line.empty() && PartOfKey(line, workers) == worker) table.Add(line, nullptr);
       });
@@ -132,16 +144,46 @@ void WriteDistinctResults(linecore::ResultList& results, const RunSettings& sett
 
 void WriteDistinctParts(PartFiles& parts, const RunSettings& settings, LineOutput& output) {
   settings.BeginPhase("de-duplicating", parts.TotalLines());
-  ForEachPartOnWorkers(parts.Count(), MemoryNeededFor(parts.LargestBytes()), settings,
-                       [&](int part, THashTableBig& table, WorkerGroup& group) {
-                         {
-                           linecore::LineList lines = linecore::LineList::LoadFromDescriptor(
-                               parts.Descriptor(part), parts.Name(part));
-                           parts.Remove(part);
-                           linecore::DeduplicateLines(lines, table, Watching(settings, &group));
-                         }
-                         WriteInTurn(table, part, group, output);
-                       });
+  const std::uint64_t pieceBytes = PieceBytes(parts.Count(), settings);
+  const std::uint64_t largest = std::min(parts.LargestBytes(), pieceBytes);
+  ForEachPartOnWorkers(
+      parts.Count(), MemoryNeededForPart(largest, parts.Count()), settings,
+      [&](int part, THashTableBig& table, WorkerGroup& group) {
+        if (parts.Bytes(part) <= pieceBytes) {
+          {
+            linecore::LineList lines =
+                linecore::LineList::LoadFromDescriptor(parts.Descriptor(part), parts.Name(part));
+            parts.Remove(part);
+            linecore::DeduplicateLines(lines, table, Watching(settings, &group));
+          }
+          WriteInTurn(table, part, group, output);
+          return;
+        }
+        // A part crowded past memory goes in pieces, each written as soon as it is done.
+        group.WaitForTurn(part);
+        ForEachPieceOfPart(parts, part, pieceBytes, settings,
+                           [&](int fd, const std::string& name, std::uint64_t bytes) {
+                             if (bytes <= pieceBytes) {
+                               linecore::LineList lines =
+                                   linecore::LineList::LoadFromDescriptor(fd, name);
+                               linecore::DeduplicateLines(lines, table, Watching(settings, &group));
+                             } else {
+                               // Copies of one key: the table holds it once, so they are read as
+                               // they come.
+                               std::size_t index = 0;
+                               const linecore::LineObserver watch = Watching(settings, &group);
+                               for (LineReader lines(fd, name); !lines.AtEnd(); lines.Advance()) {
+                                 watch(index++, 0);
+                                 table.Add(lines.Current(), nullptr);
+                               }
+                             }
+                             const int count = table.Count();
+                             for (int i = 0; i < count; ++i) output.WriteLine(table.Keys(i));
+                             table.Clear();
+                           });
+        parts.Remove(part);
+        group.FinishTurn();
+      });
 }
 
 DistinctKeys::DistinctKeys(const RunSettings& settings, std::uint64_t expectedBytes)
@@ -153,7 +195,8 @@ DistinctKeys::DistinctKeys(const RunSettings& settings, std::uint64_t expectedBy
 void DistinctKeys::Spill() {
   folder_.emplace(settings_.temporaryFolder);
   parts_ = std::make_unique<PartFiles>(*folder_, "keys",
-                                       PartsFor(std::max(expectedBytes_, 2 * held_), settings_));
+                                       PartsFor(std::max(expectedBytes_, 2 * held_), settings_),
+                                       settings_.PartBufferBytes());
   for (const std::string_view key : keys_) parts_->Add(key);
   keys_.Clear();
 }

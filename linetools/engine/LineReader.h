@@ -24,7 +24,7 @@ class LineReader {
 
  private:
   BlockReader blocks_;
-  linecore::LineList block_;
+  // Lines are read in place in the reader's block, which holds until the next block is asked for.
   linecore::LineList::Iterator line_;
   bool atEnd_ = false;
 };

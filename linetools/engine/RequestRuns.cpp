@@ -330,9 +330,10 @@ class RequestedRun {
         return;
       }
     }
-    BlockReader reader(OpenText(file.Descriptor(), file.Name(), settings_.stop), file.BlockSize(),
-                       request_.nulSeparated);
+    BlockReader reader(OpenText(file.Descriptor(), file.Name(), settings_.stop),
+                       std::min(file.BlockSize(), settings_.BlockBytes()), request_.nulSeparated);
     for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+      WarnOfLongLines(block, request_.nulSeparated, file.Name(), settings_);
       counts_.inputBytes += block.size();
       settings_.Advance(block.size(), 0);
       settings_.CheckStop();
@@ -355,7 +356,8 @@ class RequestedRun {
   void StartParts(std::uint64_t expectedBytes) {
     folder_.emplace(settings_.temporaryFolder);
     partCount_ = PartsFor(expectedBytes, settings_);
-    parts_ = std::make_unique<PartFiles>(*folder_, "lines", partCount_);
+    parts_ =
+        std::make_unique<PartFiles>(*folder_, "lines", partCount_, settings_.PartBufferBytes());
     for (int sifting = 0; sifting < 2; ++sifting)
       for (const std::string_view block : blocks_[sifting]) Route(block, sifting == 0);
     blocks_[0].clear();
@@ -581,12 +583,12 @@ class RequestedRun {
   void RunParts() {
     std::optional<PartFiles> runs;
     std::optional<PartFiles> dropped;
-    if (MergesResults()) runs.emplace(*folder_, "results", partCount_);
-    if (removed_) dropped.emplace(*folder_, "removed", partCount_);
+    if (MergesResults()) runs.emplace(*folder_, "results", partCount_, settings_.PartBufferBytes());
+    if (removed_) dropped.emplace(*folder_, "removed", partCount_, settings_.PartBufferBytes());
     std::atomic<std::uint64_t> distinct{0};
     settings_.BeginPhase("de-duplicating", parts_->TotalLines());
     ForEachPartOnWorkers(
-        partCount_, MemoryNeededFor(parts_->LargestBytes()), settings_,
+        partCount_, MemoryNeededForPart(parts_->LargestBytes(), partCount_), settings_,
         [&](int part, THashTableBig&, WorkerGroup& group) {
           const std::string bytes = ReadWhole(parts_->Descriptor(part), parts_->Name(part));
           parts_->Remove(part);

@@ -2,6 +2,7 @@
 // hooks through which it is stopped and watched.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,10 @@
 #include "linetools/engine/StopFlag.h"
 
 namespace lineengine {
+
+// Below this no run holds its limit: the program and its threads (4 MiB) and, for each of two
+// workers, a table's fixed cost and the smallest buffers (see MemoryNeededForPart).
+constexpr std::uint64_t kLeastMemory = std::uint64_t{32} << 20;
 
 struct RunSettings {
   std::uint64_t memoryLimit = std::uint64_t{1} << 30;
@@ -34,6 +39,16 @@ struct RunSettings {
   void BeginPhase(const char* phase, std::uint64_t total) const {
     if (progress) progress->BeginPhase(phase, total);
   }
+  // The blocks an input is read in: small limits read in small blocks.
+  std::size_t BlockBytes() const {
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(
+        memoryLimit / 16, std::uint64_t{64} << 10, std::uint64_t{4} << 20));
+  }
+  // What the buffers of one set of part files hold together.
+  std::size_t PartBufferBytes() const {
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(
+        memoryLimit / 8, std::uint64_t{256} << 10, std::uint64_t{64} << 20));
+  }
   void Warn(const std::string& message) const {
     if (warn) warn(message);
   }
@@ -52,6 +67,17 @@ struct RunSettings {
 // runs stay below it.
 inline std::uint64_t MemoryNeededFor(std::uint64_t bytes) {
   return bytes * 3 + (std::uint64_t{32} << 20);
+}
+
+// The same for one of `parts` parts split by bucket range, whose keys touch only their share of
+// the table's 16 MiB of bucket headers. Small parts pay more for each byte and a fixed cost: the
+// part's text, the table's blocks (about three times the bytes of short keys), the table's 4 MiB
+// of running totals, a huge page of headers at the least and the buffers (measured on parts of 1
+// to 4 MB of 24-byte keys).
+inline std::uint64_t MemoryNeededForPart(std::uint64_t bytes, int parts) {
+  constexpr std::uint64_t kBucketHeaders = std::uint64_t{16} << 20;
+  constexpr std::uint64_t kFixed = std::uint64_t{8} << 20;
+  return bytes * 5 + kBucketHeaders / static_cast<std::uint64_t>(std::max(parts, 1)) + kFixed;
 }
 
 }  // namespace lineengine

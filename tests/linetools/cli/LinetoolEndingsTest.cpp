@@ -354,7 +354,7 @@ TEST_F(LinetoolEndings, ATargetInALockedFolderIsWrittenInPlace) {
   struct stat before {};
   ASSERT_EQ(stat(out.c_str(), &before), 0);
 
-  Launch launch{{"uniq", in, "--order", "input", "--memory", "1M", "-o", out}};
+  Launch launch{{"uniq", in, "--order", "input", "--memory", "32M", "-o", out}};
   launch.asNobody = asNobody;
   const Ended ended = Run(launch);
   EXPECT_EQ(ended.ExitCode(), 0);

@@ -204,7 +204,7 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
        {{"sift-words", in, "-k", "z", "-o", out, "--uniq"}, -1, 5},
        "Cannot write file " + out + ": File too large"},
       {"file-size limit after parts",
-       {{"uniq", in, "-o", out, "--memory", "1M", "--tmp", scratch.Path("")}, -1, 5},
+       {{"uniq", in, "-o", out, "--memory", "32M", "--tmp", scratch.Path("")}, -1, 5},
        "Cannot write file " + out + ": File too large"},
       {"cut-off gzip input",
        {{"uniq", folder_.Path("in.gz"), "-o", out}},
@@ -216,7 +216,7 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
        {{"sift-words", in, "--keywords-file", in, "--memory", "3", "-o", out}},
        "Cannot read file " + in + ": its text is larger than 3 bytes, the memory limit (--memory)"},
       {"temporary folder missing",
-       {{"uniq", in, "-o", out, "--memory", "1M", "--tmp", folder_.Path("no")}},
+       {{"uniq", in, "-o", out, "--memory", "32M", "--tmp", folder_.Path("no")}},
        "Cannot create temporary file in " + folder_.Path("no") + ": No such file or directory"},
   };
   for (const Case& failing : cases) {
@@ -259,7 +259,7 @@ TEST_F(LinetoolProgram, WarnsOfWhatItGoesOnWith) {
       {"in memory", {"uniq", nul}, "", "a\r\nb\r\n", nulWarning},
       {"mapped", {"uniq", "--order", "input", nul}, "", "b\r\na\r\n", nulWarning},
       {"in blocks",
-       {"uniq", "--order", "input", "--memory", "1K", "--tmp", scratch.Path(""), nul},
+       {"uniq", "--order", "input", "--memory", "32M", "--tmp", scratch.Path(""), nul},
        "",
        "b\r\na\r\n",
        nulWarning},
@@ -328,7 +328,7 @@ TEST_F(LinetoolProgram, AnInterruptedRunRemovesItsFilesAndEndsByTheSignal) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     // A tiny memory limit sends the lines to part files at once.
-    std::vector<std::string> arguments{"uniq", "--memory", "1M", "--tmp", scratch.Path("")};
+    std::vector<std::string> arguments{"uniq", "--memory", "32M", "--tmp", scratch.Path("")};
     if (signal != SIGKILL) arguments.insert(arguments.end(), {"-o", folder_.Path("out.txt")});
     const pid_t child = Start(Launch{arguments, ends[0]});
     close(ends[0]);
