@@ -1,5 +1,5 @@
 // Operation sequences on the big table's storage (its rules on fewer buckets) with keys that all
-// share one bucket, against a plain bucket. One step adds or deletes up to a thousand keys, so the
+// share one bucket, against a plain bucket. One step adds or deletes hundreds of keys, so the
 // bucket crosses between small and crowded storage (256 keys) within a few bytes of input; keys
 // run from 6 bytes to past 300 (two-byte length records), many with long shared beginnings for
 // the crowded bucket's sort, and lookups meet keys still waiting to be sorted in.
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,94 @@ std::string InBucket(std::string key) {
   return key;
 }
 
+// A bucket as its description gives it, sharing no code with the table's buckets: entries in a
+// vector, the binary search that may meet any of several equal keys, and the growth rule.
+class PlainBucket {
+ public:
+  explicit PlainBucket(int capacity) : capacity_(capacity) {}
+
+  int Count() const { return static_cast<int>(entries_.size()); }
+  int Capacity() const { return capacity_; }
+  bool Sorted() const { return sorted_; }
+  const std::string& Get(int index) const { return entries_[index].key; }
+  void* GetObject(int index) const { return entries_[index].object; }
+
+  bool Find(std::string_view key, int& index) const {
+    int low = 0;
+    int high = Count() - 1;
+    bool found = false;
+    while (low <= high) {
+      const int middle = (low + high) >> 1;
+      const int order = std::string_view(entries_[middle].key).compare(key);  // unsigned bytes
+      if (order < 0) {
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+        if (order == 0) {
+          found = true;
+          low = middle;
+        }
+      }
+    }
+    index = low;
+    return found;
+  }
+
+  int IndexOf(std::string_view key) const {
+    int index = -1;
+    if (sorted_) return Find(key, index) ? index : -1;
+    for (int i = 0; i < Count(); ++i)
+      if (entries_[i].key == key) return i;
+    return -1;
+  }
+
+  void AddObject(std::string_view key, void* object) {
+    int position = Count();
+    if (sorted_ && Find(key, position)) {
+      entries_[position].object = object;
+      return;
+    }
+    Insert(position, key, object);
+  }
+
+  void AddDuplicate(std::string_view key, void* object) {
+    int position = Count();
+    if (sorted_) Find(key, position);
+    Insert(position, key, object);
+  }
+
+  void Delete(int index) { entries_.erase(entries_.begin() + index); }
+
+  // A bucket that held keys is left with capacity 0; an empty one keeps its capacity.
+  void Clear() {
+    if (entries_.empty()) return;
+    entries_.clear();
+    capacity_ = 0;
+  }
+
+  void SetSorted(bool sorted) {
+    if (sorted && !sorted_)
+      std::stable_sort(entries_.begin(), entries_.end(),
+                       [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    sorted_ = sorted;
+  }
+
+ private:
+  struct Entry {
+    std::string key;
+    void* object;
+  };
+
+  void Insert(int index, std::string_view key, void* object) {
+    if (Count() == capacity_) capacity_ += capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
+    entries_.insert(entries_.begin() + index, Entry{std::string(key), object});
+  }
+
+  std::vector<Entry> entries_;
+  int capacity_;
+  bool sorted_ = true;
+};
+
 class Sequence {
  public:
   Sequence(FewBucketTable& table, FuzzInput& input)
@@ -77,9 +166,7 @@ class Sequence {
       case 1: {
         const std::string key = Key();
         table_.AddDuplicate(key, object);
-        int position = model_.Count();
-        if (model_.Sorted()) model_.Find(key, position);
-        model_.InsertItem(position, key, object);
+        model_.AddDuplicate(key, object);
         break;
       }
       case 2:
@@ -195,7 +282,7 @@ class Sequence {
   }
 
   FewBucketTable& table_;
-  TBucket model_;  // never crowded: it has no crowds to turn to
+  PlainBucket model_;
   FuzzInput& input_;
   std::vector<std::string> used_;
   // Reading every key costs the most: a few such checks per input keep the fuzzer at thousands
