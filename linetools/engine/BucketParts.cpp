@@ -138,8 +138,10 @@ void SplitInPieces(
   if (bytes <= pieceBytes || depth == kDeepestSplit) return handle(fd, name, bytes);
   const std::uint64_t pieces = std::min<std::uint64_t>(bytes * 5 / 4 / pieceBytes + 1, 256);
   const std::size_t sampled = static_cast<std::size_t>(std::max<std::uint64_t>(64 * pieces, 1024));
-  std::vector<std::string> samples =
-      SampleKeys(fd, name, sampled, static_cast<std::size_t>(pieceBytes / 4 / sampled + 1));
+  // Longer keys are left out of the sample, which then holds a few megabytes at the most.
+  const std::size_t longest =
+      static_cast<std::size_t>(std::max<std::uint64_t>(pieceBytes / 4 / sampled, 256));
+  std::vector<std::string> samples = SampleKeys(fd, name, sampled, longest);
   std::sort(samples.begin(), samples.end(), InTableOrder);
   std::vector<std::string> bounds;  // piece i holds the keys from bounds[i - 1] up to bounds[i]
   for (std::uint64_t i = 1; i < pieces && !samples.empty(); ++i) {
@@ -163,6 +165,7 @@ void SplitInPieces(
   }
   split.Finish();
   for (int piece = 0; piece < split.Count(); ++piece) {
+    if (split.Bytes(piece) == 0) continue;
     // A piece as large as the whole was not divided: its keys are copies of one.
     const bool divided = split.Bytes(piece) < bytes;
     SplitInPieces(split.Descriptor(piece), split.Name(piece), split.Bytes(piece), pieceBytes,

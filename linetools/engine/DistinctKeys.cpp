@@ -82,6 +82,7 @@ std::uint64_t KeysThatFit(const RunSettings& settings) {
 
 // The most bytes of keys one part may hold: more are split into pieces.
 std::uint64_t PieceBytes(int parts, const RunSettings& settings) {
+  if (settings.forcedPieceBytes > 0) return settings.forcedPieceBytes;
   const std::uint64_t fixed = MemoryNeededForPart(0, parts);
   return settings.memoryLimit > 2 * fixed ? (settings.memoryLimit - fixed) / 5 : fixed / 5;
 }

@@ -26,6 +26,9 @@ struct RunSettings {
   RunProgress* progress = nullptr;
   // Forces this many parts whatever the limit: lets tests split small inputs.
   int forcedParts = 0;
+  // Splits parts of more than this many bytes into pieces whatever the limit: lets tests split
+  // small crowded parts.
+  std::uint64_t forcedPieceBytes = 0;
   // Told of what the run does against expectations but goes on with; may be called from any
   // thread.
   std::function<void(const std::string&)> warn;

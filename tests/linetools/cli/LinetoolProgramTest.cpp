@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/linetools/cli/AgreementFixtures.h"
 #include "tests/support/ResourceLimit.h"
 #include "tests/support/TempFolder.h"
 
@@ -303,6 +304,48 @@ TEST_F(LinetoolProgram, WarnsOfWhatItGoesOnWith) {
     EXPECT_EQ(outcome.ExitCode(), 0);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
+    EXPECT_TRUE(scratch.Names().empty());
+  }
+}
+
+// The memory limit is held, with a wide margin for what the kernel counts, by a run over keys
+// that share one bucket and by a run below the least a run needs, which says so; a line longer
+// than the limit can hold is held whole, and the run says so. The bytes are those of a run in
+// memory.
+TEST_F(LinetoolProgram, HoldsItsMemoryLimitOrSaysSo) {
+  if (testsupport::kAddressSanitizer) GTEST_SKIP() << "the sanitizers' own memory is no measure";
+  TempFolder scratch;
+  const std::string crowded = folder_.Path("crowded.txt");
+  const std::string longLine = folder_.Path("long.txt");
+  WriteFile(crowded, linetool_fixtures::CrowdedBuckets(21, 1, 1000000));  // about 49 MB
+  WriteFile(longLine, "b\n" + std::string(12u << 20, 'x') + "\na\n");
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string memory;
+    std::string err;
+    long mostKib;
+  } cases[] = {
+      {"one crowded bucket", crowded, "32M", "", 48 << 10},
+      {"below the least", crowded, "1M",
+       "linetool: warning: the memory limit leaves less than the 32 MiB a run needs at the least; "
+       "it may use that much\n",
+       48 << 10},
+      {"a line past the limit", longLine, "32M",
+       "linetool: warning: " + longLine +
+           ": a line of 12582912 bytes is held whole, past the memory limit (--memory)\n",
+       96 << 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome whole = Run({"uniq", c.input, "-o", folder_.Path("whole.txt")});
+    ASSERT_EQ(whole.ExitCode(), 0) << whole.err;
+    const Outcome limited = Run({"uniq", c.input, "--memory", c.memory, "--tmp", scratch.Path(""),
+                                 "-o", folder_.Path("limited.txt")});
+    EXPECT_EQ(limited.ExitCode(), 0);
+    EXPECT_EQ(limited.err, c.err);
+    EXPECT_LE(limited.peakKib, c.mostKib);
+    EXPECT_TRUE(ReadFile(folder_.Path("limited.txt")) == ReadFile(folder_.Path("whole.txt")));
     EXPECT_TRUE(scratch.Names().empty());
   }
 }

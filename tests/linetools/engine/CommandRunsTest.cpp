@@ -48,8 +48,10 @@ std::string LinesiftSaves(const Fixture& fixture, bool byKeywords, bool deduplic
   return ReadFile(folder.Path("window.txt"));
 }
 
-// Threads, and parts forced (0: as the memory limit decides, which keeps these inputs whole).
-using Split = std::tuple<int, int>;
+// Threads, parts forced (0: as the memory limit decides, which keeps these inputs whole), and the
+// bytes past which a part is split into pieces at keys inside its buckets (0: as the limit
+// decides).
+using Split = std::tuple<int, int, int>;
 
 class CommandRunsTest : public ::testing::TestWithParam<Split> {
  protected:
@@ -57,6 +59,7 @@ class CommandRunsTest : public ::testing::TestWithParam<Split> {
     lineengine::RunSettings settings;
     settings.threads = std::get<0>(GetParam());
     settings.forcedParts = std::get<1>(GetParam());
+    settings.forcedPieceBytes = static_cast<std::uint64_t>(std::get<2>(GetParam()));
     settings.temporaryFolder = scratch_.Path("");
     return settings;
   }
@@ -122,11 +125,13 @@ TEST_P(CommandRunsTest, SiftWordsGivesTheBytesLinesiftSaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadsAndParts, CommandRunsTest,
-                         ::testing::Values(Split{1, 0}, Split{2, 0}, Split{3, 0}, Split{1, 7},
-                                           Split{2, 1}, Split{2, 7}, Split{3, 2}),
+                         ::testing::Values(Split{1, 0, 0}, Split{2, 0, 0}, Split{3, 0, 0},
+                                           Split{1, 7, 0}, Split{2, 1, 0}, Split{2, 7, 0},
+                                           Split{3, 2, 0}, Split{1, 1, 1500}, Split{2, 3, 4000}),
                          [](const auto& info) {
                            return std::to_string(std::get<0>(info.param)) + "threads_" +
-                                  std::to_string(std::get<1>(info.param)) + "parts";
+                                  std::to_string(std::get<1>(info.param)) + "parts_" +
+                                  std::to_string(std::get<2>(info.param)) + "piecebytes";
                          });
 
 TEST(CommandRunsFailures, MissingInputNamesTheFile) {
