@@ -16,6 +16,16 @@ std::mutex& Gate() {
   return gate;
 }
 
+struct CancellingSignals {
+  bool set = false;
+  sigset_t signals;
+};
+
+CancellingSignals& Cancelling() {
+  static CancellingSignals cancelling;
+  return cancelling;
+}
+
 struct Temporaries {
   std::mutex mutex;
   std::set<std::string> paths;
@@ -29,11 +39,32 @@ Temporaries& Tracked() {
 }  // namespace
 
 std::unique_lock<std::mutex> EnterCommitGate() {
-  return std::unique_lock<std::mutex>(Gate());
+  std::unique_lock<std::mutex> gate(Gate());
+  if (CancellingSignalArrived()) {
+    // The program's watcher closes the gate and ends the process by the signal.
+    gate.unlock();
+    for (;;) pause();
+  }
+  return gate;
 }
 
 void CloseCommitGate() {
   Gate().lock();  // never unlocked: the process ends with it held
+}
+
+bool CancellingSignalArrived() {
+  if (!Cancelling().set) return false;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int signal = 1; signal < NSIG; ++signal)
+    if (sigismember(&pending, signal) == 1 && sigismember(&Cancelling().signals, signal) == 1)
+      return true;
+  return false;
+}
+
+void CancelCommitsOn(const sigset_t& signals) {
+  Cancelling().signals = signals;
+  Cancelling().set = true;
 }
 
 int MakeTrackedTemporary(std::string& pattern) {

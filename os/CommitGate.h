@@ -4,15 +4,22 @@
 // either replaced whole or as it was, with nothing beside it.
 #pragma once
 
+#include <csignal>
 #include <mutex>
 #include <string>
 
 namespace os {
 
-// Held while a file is put in place; waits for ever once the gate is closed.
+// Held while a file is put in place; waits for ever once the gate is closed, or when one of the
+// signals CancelCommitsOn names has arrived and waits to be taken.
 std::unique_lock<std::mutex> EnterCommitGate();
 // Waits for a file being put in place, then keeps the gate closed for the rest of the process.
 void CloseCommitGate();
+// For a program that ends itself on `signals`: one that has arrived cancels every later commit,
+// even before the program has seen it. Called before other threads start.
+void CancelCommitsOn(const sigset_t& signals);
+// One of those signals has arrived and waits to be taken.
+bool CancellingSignalArrived();
 
 // mkostemp with O_CLOEXEC, the file known until ForgetTemporary; -1 with errno when it fails.
 int MakeTrackedTemporary(std::string& pattern);

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "os/CommitGate.h"
@@ -23,18 +25,33 @@ constexpr auto kGrace = std::chrono::milliseconds(50);
 }  // namespace
 
 SignalWatch::SignalWatch(lineengine::StopFlag& stop) {
-  sigemptyset(&watched_);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, kRelease})
-    sigaddset(&watched_, signal);
+  sigemptyset(&ending_);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending_, signal);
+  os::CancelCommitsOn(ending_);
+  watched_ = ending_;
+  sigaddset(&watched_, kRelease);
   pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
+  signals_ = signalfd(-1, &watched_, SFD_CLOEXEC);
   thread_ = std::thread([this, &stop] {
     int signal = 0;
-    while (sigwait(&watched_, &signal) != 0) {
+    if (signals_ >= 0) {
+      // Waits for a signal without taking it: while it is pending no commit starts, and the gate
+      // is closed before it is taken.
+      pollfd ready{signals_, POLLIN, 0};
+      while (poll(&ready, 1, -1) < 0) {
+      }
+      if (!os::CancellingSignalArrived()) return;  // the release
+      os::CloseCommitGate();
+      while (sigwait(&ending_, &signal) != 0) {
+      }
+    } else {
+      // Without a signalfd a commit may still slip in between taking the signal and the gate.
+      while (sigwait(&watched_, &signal) != 0) {
+      }
+      if (signal == kRelease) return;
+      os::CloseCommitGate();
     }
-    if (signal == kRelease) return;
     stop.Raise(signal);
-    // An output being put in place is finished; none is started after the signal.
-    os::CloseCommitGate();
     std::this_thread::sleep_for(kGrace);
     // The named temporary files the run has not removed by now.
     os::RemoveTrackedTemporaries();
@@ -45,6 +62,7 @@ SignalWatch::SignalWatch(lineengine::StopFlag& stop) {
 SignalWatch::~SignalWatch() {
   pthread_kill(thread_.native_handle(), kRelease);
   thread_.join();
+  if (signals_ >= 0) close(signals_);
 }
 
 void SignalWatch::EndBy(int signal) {

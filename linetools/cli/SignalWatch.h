@@ -22,7 +22,9 @@ class SignalWatch {
   [[noreturn]] static void EndBy(int signal);
 
  private:
-  sigset_t watched_;
+  sigset_t ending_;
+  sigset_t watched_;  // and the release
+  int signals_ = -1;  // a signalfd of the watched signals, polled to see one without taking it
   std::thread thread_;
 };
 

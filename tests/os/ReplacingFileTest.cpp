@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -429,26 +430,39 @@ TEST(ReplacingFileLeftovers, RemovedOnceTheirWriterIsGone) {
   EXPECT_EQ(ReadFile(folder.Path("out")), kNew);
 }
 
-// Once a program ending itself on a signal has closed the gate, a commit never puts its file in
-// place: the target stays as it was until the process ends.
-TEST(ReplacingFileGate, NoCommitAfterTheGateCloses) {
-  TempFolder folder;
-  WriteFile(folder.Path("out"), kOld);
-  EXPECT_EXIT(
-      {
-        ReplacingFile file(folder.Path("out"));
-        file.Write(kNew.data(), kNew.size());
-        CloseCommitGate();
-        std::thread([] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          _exit(3);
-        }).detach();
-        file.Commit();
-        _exit(0);
-      },
-      testing::ExitedWithCode(3), "");
-  EXPECT_EQ(ReadFile(folder.Path("out")), kOld);
-  EXPECT_EQ(folder.Names(), std::set<std::string>{"out"});
+// A program that ends itself on a signal cancels the commits after it: once its watcher has
+// closed the gate, or as soon as the signal has arrived, before the watcher has taken it. The
+// commit then waits, and the target stays as it was until the process ends.
+TEST(ReplacingFileGate, NoCommitAfterAnEndingSignal) {
+  for (const bool closedByTheWatcher : {true, false}) {
+    SCOPED_TRACE(closedByTheWatcher ? "gate closed" : "signal pending");
+    TempFolder folder;
+    WriteFile(folder.Path("out"), kOld);
+    EXPECT_EXIT(
+        {
+          ReplacingFile file(folder.Path("out"));
+          file.Write(kNew.data(), kNew.size());
+          if (closedByTheWatcher) {
+            CloseCommitGate();
+          } else {
+            sigset_t ending;
+            sigemptyset(&ending);
+            sigaddset(&ending, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+            CancelCommitsOn(ending);
+            kill(getpid(), SIGTERM);
+          }
+          std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            _exit(3);
+          }).detach();
+          file.Commit();
+          _exit(0);
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadFile(folder.Path("out")), kOld);
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"out"});
+  }
 }
 
 // A writable file in a folder the writer may not add to is written in place from a staged copy
