@@ -22,8 +22,10 @@
 //   the staging folder above).
 // - A failed write, sync or rename, or dropping the file without Commit, leaves the target as it
 //   was and no temporary file behind.
-// - Commit puts the file in place inside os/CommitGate.h's gate, so a process that ends itself on
-//   a signal leaves the target either replaced or as it was.
+// - Commit puts the file in place (link, rename or in-place write) inside os/CommitGate.h's gate,
+//   and a named temporary file is known to it: once a program that ends itself on a signal has
+//   that signal, no Commit puts its file in place, and ending the process leaves the target either
+//   replaced or as it was, with nothing beside it.
 #pragma once
 
 #include <cstddef>
