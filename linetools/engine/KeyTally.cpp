@@ -300,6 +300,15 @@ void KeyTally::Finish() {
   }
   if (order == Order::Sorted) {
     SortByPrefix(order_.data(), order_.size(), ShownBytes{*this});
+    // The numbers are spent: they take each result's bytes written, so that writing reads them
+    // from here instead of from its entry, which lies anywhere.
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      if (i + 2 * kResultsAhead < order_.size())
+        counts_->PrefetchEntry(order_[i + 2 * kResultsAhead].key);
+      const std::string_view shown = ShownOf(order_[i].key);
+      order_[i].rank = reinterpret_cast<std::uintptr_t>(shown.data());
+      order_[i].next = static_cast<std::uint32_t>(shown.size());
+    }
   } else {
     std::sort(order_.begin(), order_.end(), [this](const PrefixItem& a, const PrefixItem& b) {
       if (a.rank != b.rank) return a.rank < b.rank;
@@ -315,15 +324,25 @@ std::size_t KeyTally::ResultCount() const {
 
 TallyResult KeyTally::Result(std::size_t i) const {
   if (!counts_) return lines_[i];
-  const std::uint32_t entry = order_[i].key;
-  TallyResult result{listsResults_ ? firstOf_[entry] : 0, CountOf(entry), ShownOf(entry)};
-  // The sort left the numbers of keys with long common heads holding later bytes.
-  if (request_.order == Order::Sorted) RankByShown(result);
+  const PrefixItem& item = order_[i];
+  const std::uint64_t first = listsResults_ ? firstOf_[item.key] : 0;
+  const bool counted = request_.count || listsResults_;
+  const std::uint64_t count = counted ? CountOf(item.key) : 0;
+  if (request_.order != Order::Sorted) return {first, count, ShownOf(item.key)};
+  TallyResult result{first, count, {reinterpret_cast<const char*>(item.rank), item.next}};
+  RankByShown(result);
   return result;
 }
 
 void KeyTally::PrefetchResult(std::size_t i) const {
   if (!counts_) return;
+  if (request_.order == Order::Sorted) {
+    if (i + kResultsAhead >= order_.size()) return;
+    const PrefixItem& item = order_[i + kResultsAhead];
+    __builtin_prefetch(reinterpret_cast<const char*>(item.rank));
+    if (request_.count || listsResults_) counts_->PrefetchEntry(item.key);
+    return;
+  }
   if (i + 2 * kResultsAhead < order_.size())
     counts_->PrefetchEntry(order_[i + 2 * kResultsAhead].key);
   if (i + kResultsAhead < order_.size())

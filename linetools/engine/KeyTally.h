@@ -95,8 +95,9 @@ class KeyTally {
   // Ends the adding and orders the result as the request asks: bucket order, first or bytes.
   void Finish();
   std::size_t ResultCount() const;
+  // Its count is only there when the request counts or results are listed.
   TallyResult Result(std::size_t i) const;
-  // Asks for the memory Result(i) will read.
+  // Asks for the memory of the results some way after i.
   void PrefetchResult(std::size_t i) const;
   std::uint64_t Distinct() const;
 
@@ -152,7 +153,8 @@ class KeyTally {
   // With listsResults_: each entry's first, or each kept line when nothing is de-duplicated.
   std::vector<std::uint64_t> firstOf_;
   std::vector<TallyResult> lines_;
-  // The result in sorted or bucket order, or the wanted entries in input order.
+  // The result in sorted or bucket order, or the wanted entries in input order. Once sorted,
+  // each result's numbers hold the address and size of its bytes written.
   std::vector<PrefixItem> order_;
   std::vector<std::unique_ptr<char[]>> copies_;
   std::size_t copyRoom_ = 0;

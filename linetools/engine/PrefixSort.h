@@ -44,6 +44,19 @@ inline unsigned ByteAt(const PrefixItem& item, std::size_t depth) {
                    : static_cast<unsigned>(item.next >> (24 - 8 * (depth - 8))) & 0xFF;
 }
 
+// The first of the bytes held where the items differ, or kHeld when they are all the same.
+inline std::size_t FirstDifference(const PrefixItem* items, std::size_t n) {
+  std::uint64_t rank = 0;
+  std::uint32_t next = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    rank |= items[i].rank ^ items[0].rank;
+    next |= items[i].next ^ items[0].next;
+  }
+  if (rank != 0) return static_cast<std::size_t>(__builtin_clzll(rank)) / 8;
+  if (next != 0) return 8 + static_cast<std::size_t>(__builtin_clz(next)) / 8;
+  return kHeld;
+}
+
 // `offset`: the bytes all items share before those their numbers hold.
 template <typename Keys, typename Less>
 void Sort(PrefixItem* items, std::size_t n, std::size_t offset, std::size_t depth, const Keys& keys,
@@ -73,7 +86,8 @@ void Sort(PrefixItem* items, std::size_t n, std::size_t offset, std::size_t dept
     std::size_t counts[256] = {};
     for (std::size_t i = 0; i < n; ++i) ++counts[ByteAt(items[i], depth)];
     if (counts[ByteAt(items[0], depth)] == n) {
-      ++depth;
+      // Keys sharing a long head: one pass finds where they first differ.
+      depth = FirstDifference(items, n);
       continue;
     }
     std::size_t heads[256];
