@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -69,6 +70,18 @@ bool RefuseUnnamedFiles() {
   const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Whether a child can be kept from unnamed files here: seccomp may be unavailable.
+bool UnnamedFilesCanBeRefused() {
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool refused =
+        RefuseUnnamedFiles() && open("/tmp", O_TMPFILE | O_WRONLY, 0600) < 0 && errno == EOPNOTSUPP;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool WaitFor(const std::function<bool()>& condition) {
@@ -250,6 +263,10 @@ TEST_F(LinetoolEndings, ASignalEndsABlockedRunByItself) {
        true},
   };
   for (const Case& c : cases) {
+    if (c.withoutUnnamedFiles && !UnnamedFilesCanBeRefused()) {
+      std::cout << "Skipped, since unnamed files cannot be refused here: " << c.name << "\n";
+      continue;
+    }
     for (const int signal : {SIGTERM, SIGINT}) {
       SCOPED_TRACE(c.name + ", signal " + std::to_string(signal));
       WriteFile(out, "old");
@@ -300,6 +317,10 @@ TEST_F(LinetoolEndings, AKilledRunLeavesNothingBehindForLong) {
   const std::string out = folder_.Path("out.txt");
   for (const bool withoutUnnamedFiles : {false, true}) {
     SCOPED_TRACE(withoutUnnamedFiles ? "named temporary file" : "nameless temporary file");
+    if (withoutUnnamedFiles && !UnnamedFilesCanBeRefused()) {
+      std::cout << "Skipped, since unnamed files cannot be refused here: a named temporary file\n";
+      continue;
+    }
     WriteFile(out, "old");
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
