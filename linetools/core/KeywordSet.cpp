@@ -44,9 +44,11 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords) {
     const std::string& keyword = keywords_[k];
     const std::size_t length = std::min(keyword.size(), kMaxGram);
     // Keywords that share their leading bytes would all be compared wherever those bytes occur.
+    // Offsets are held in 32 bits: the bytes of a longer keyword are chosen from its first 4 GiB.
+    const std::size_t searched = std::min<std::size_t>(keyword.size(), UINT32_MAX);
     std::uint32_t offset = 0;
     std::uint32_t gram = GramAt(keyword.data(), length);
-    for (std::uint32_t at = 1; at + length <= keyword.size(); ++at) {
+    for (std::uint32_t at = 1; at + length <= searched; ++at) {
       const std::uint32_t candidate = GramAt(keyword.data() + at, length);
       if (sharing[SlotOf(candidate)] < sharing[SlotOf(gram)]) {
         gram = candidate;

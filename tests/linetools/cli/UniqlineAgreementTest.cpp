@@ -14,9 +14,17 @@ class UniqlineAgreementTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void sameBytes_data() { window_agreement::AddFixtureRows(); }
+  void sameBytes_data();
   void sameBytes();
 };
+
+void UniqlineAgreementTest::sameBytes_data() {
+  window_agreement::AddFixtureRows();
+  // Past what one part may hold under linetool's smallest limit: the bucket is split by bytes.
+  QTest::newRow("one bucket past a part's memory")
+      << window_agreement::Bytes(linetool_fixtures::CrowdedBuckets(13, 1, 125000)) << QByteArray()
+      << QStringList();
+}
 
 void UniqlineAgreementTest::sameBytes() {
   QFETCH(QByteArray, file1);
