@@ -3,13 +3,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -102,28 +105,33 @@ std::vector<std::string> KeywordsOf(const linecli::CommandLine& line,
 
 void PrintStats(const lineengine::RunCounts& counts, double seconds, linecli::Stats form) {
   const double rate = seconds > 0 ? static_cast<double>(counts.linesRead) / seconds : 0.0;
-  char text[512];
-  if (form == linecli::Stats::Json) {
-    std::snprintf(text, sizeof text,
-                  "{\"lines_read\":%llu,\"lines_written\":%llu,\"lines_removed\":%llu,"
-                  "\"distinct_lines\":%llu,\"input_bytes\":%llu,\"seconds\":%.3f,"
-                  "\"lines_per_second\":%.0f}\n",
-                  static_cast<unsigned long long>(counts.linesRead),
-                  static_cast<unsigned long long>(counts.linesWritten),
-                  static_cast<unsigned long long>(counts.linesRemoved),
-                  static_cast<unsigned long long>(counts.distinct),
-                  static_cast<unsigned long long>(counts.inputBytes), seconds, rate);
-  } else {
-    std::snprintf(text, sizeof text,
-                  "lines read       %llu\nlines written    %llu\nlines removed    %llu\n"
-                  "distinct lines   %llu\ninput bytes      %llu\nseconds          %.3f\n"
-                  "lines a second   %.0f\n",
-                  static_cast<unsigned long long>(counts.linesRead),
-                  static_cast<unsigned long long>(counts.linesWritten),
-                  static_cast<unsigned long long>(counts.linesRemoved),
-                  static_cast<unsigned long long>(counts.distinct),
-                  static_cast<unsigned long long>(counts.inputBytes), seconds, rate);
+  const auto fixed = [](double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::string(text);
+  };
+  struct Figure {
+    const char* label;
+    const char* key;  // in JSON
+    std::string value;
+  };
+  const Figure figures[] = {
+      {"lines read", "lines_read", std::to_string(counts.linesRead)},
+      {"lines written", "lines_written", std::to_string(counts.linesWritten)},
+      {"lines removed", "lines_removed", std::to_string(counts.linesRemoved)},
+      {"distinct lines", "distinct_lines", std::to_string(counts.distinct)},
+      {"input bytes", "input_bytes", std::to_string(counts.inputBytes)},
+      {"seconds", "seconds", fixed(seconds, 3)},
+      {"lines a second", "lines_per_second", fixed(rate, 0)},
+  };
+  std::string text;
+  for (const Figure& figure : figures) {
+    if (form == linecli::Stats::Json)
+      text += std::string(text.empty() ? "{\"" : ",\"") + figure.key + "\":" + figure.value;
+    else
+      text += figure.label + std::string(17 - std::strlen(figure.label), ' ') + figure.value + "\n";
   }
+  if (form == linecli::Stats::Json) text += "}\n";
   std::cerr << text;
 }
 
