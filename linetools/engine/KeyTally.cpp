@@ -39,6 +39,13 @@ class KeyTally::KeyMap {
 
   KeyMap() { Allocate(kFirstBits); }
 
+  // Sizes are held in 32 bits, which keeps an entry in 16 bytes: a longer key is refused, as the
+  // table refuses it.
+  static std::uint32_t SizeOf(std::string_view key) {
+    if (key.size() > UINT32_MAX) throw std::length_error("Key too long for the hash table");
+    return static_cast<std::uint32_t>(key.size());
+  }
+
   std::size_t Size() const { return size_; }
   Entry& At(std::uint32_t entry) {
     return reinterpret_cast<Entry*>(chunks_[entry >> kChunkBits].Data())[entry & kChunkMask];
@@ -166,8 +173,10 @@ std::string_view KeyTally::Keep(std::string_view bytes) {
 }
 
 void KeyTally::AddSiftKey(std::string_view key, std::uint64_t hash) {
-  if (siftKeys_->Find(key, hash) == KeyMap::kNone)
-    siftKeys_->Add(Keep(key).data(), static_cast<std::uint32_t>(key.size()), hash);
+  if (siftKeys_->Find(key, hash) == KeyMap::kNone) {
+    const std::uint32_t size = KeyMap::SizeOf(key);
+    siftKeys_->Add(Keep(key).data(), size, hash);
+  }
 }
 
 bool KeyTally::Sifted(std::string_view key, std::uint64_t hash) const {
@@ -185,8 +194,9 @@ void KeyTally::MarkFirst(std::uint64_t index) {
 void KeyTally::Count(const TallyLine& line, bool stable) {
   std::uint32_t entry = counts_->Find(line.line.key, line.hash);
   if (entry == KeyMap::kNone) {
+    const std::uint32_t size = KeyMap::SizeOf(line.line.key);
     const std::string_view key = stable ? line.line.key : Keep(line.line.key);
-    entry = counts_->Add(key.data(), static_cast<std::uint32_t>(key.size()), line.hash);
+    entry = counts_->Add(key.data(), size, line.hash);
     if (request_.ignoreCase)
       shownOf_.push_back(stable ? line.line.shown.data() : Keep(line.line.shown).data());
     MarkFirst(line.index);
