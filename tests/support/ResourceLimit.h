@@ -59,4 +59,19 @@ constexpr bool kAddressSanitizer =
     false;
 #endif
 
+// Whether this build runs under the thread sanitizer, whose shadow memory counts in a run's
+// resident size and needs more address space than such a limit leaves.
+constexpr bool kThreadSanitizer =
+#if defined(__SANITIZE_THREAD__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 }  // namespace testsupport

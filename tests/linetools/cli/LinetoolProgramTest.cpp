@@ -62,7 +62,8 @@ class LinetoolProgram : public ::testing::Test {
         const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      if (launch.addressSpaceLimit && !testsupport::kAddressSanitizer) {
+      if (launch.addressSpaceLimit && !testsupport::kAddressSanitizer &&
+          !testsupport::kThreadSanitizer) {
         const rlimit limit{*launch.addressSpaceLimit, *launch.addressSpaceLimit};
         setrlimit(RLIMIT_AS, &limit);
       }
@@ -313,7 +314,8 @@ TEST_F(LinetoolProgram, WarnsOfWhatItGoesOnWith) {
 // than the limit can hold is held whole, and the run says so. The bytes are those of a run in
 // memory.
 TEST_F(LinetoolProgram, HoldsItsMemoryLimitOrSaysSo) {
-  if (testsupport::kAddressSanitizer) GTEST_SKIP() << "the sanitizers' own memory is no measure";
+  if (testsupport::kAddressSanitizer || testsupport::kThreadSanitizer)
+    GTEST_SKIP() << "the sanitizers' own memory is no measure";
   TempFolder scratch;
   const std::string crowded = folder_.Path("crowded.txt");
   const std::string longLine = folder_.Path("long.txt");
