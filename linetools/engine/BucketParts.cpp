@@ -112,36 +112,48 @@ namespace {
 // Splits deeper than this find nothing more to divide.
 constexpr int kDeepestSplit = 4;
 
+// A key a line, each written back with its line feed.
+class KeyLines : public PartRecords {
+ public:
+  void ForEach(int fd, const std::string& name, const Visit& visit) const override {
+    for (LineReader lines(fd, name); !lines.AtEnd(); lines.Advance()) {
+      const std::string_view key = lines.Current();
+      visit(key, key);
+    }
+  }
+  void Add(PartFiles& parts, int part, std::string_view record) const override {
+    parts.AddTo(part, record);
+  }
+};
+
 // Keys a split is chosen from: enough for even pieces, few enough to cost nothing.
-std::vector<std::string> SampleKeys(int fd, const std::string& name, std::size_t count,
-                                    std::size_t longest) {
+std::vector<std::string> SampleKeys(int fd, const std::string& name, const PartRecords& records,
+                                    std::size_t count, std::size_t longest) {
   std::vector<std::string> samples;
   std::mt19937_64 random(count);
   std::uint64_t seen = 0;
-  for (LineReader lines(fd, name); !lines.AtEnd(); lines.Advance()) {
-    const std::string_view key = lines.Current();
-    if (key.size() > longest) continue;
+  records.ForEach(fd, name, [&](std::string_view, std::string_view key) {
+    if (key.size() > longest) return;
     ++seen;
     if (samples.size() < count) {
       samples.emplace_back(key);
     } else if (const std::uint64_t slot = random() % seen; slot < count) {
       samples[slot].assign(key);
     }
-  }
+  });
   return samples;
 }
 
-void SplitInPieces(
-    int fd, const std::string& name, std::uint64_t bytes, std::uint64_t pieceBytes, int depth,
-    const TemporaryFolder& folder, const RunSettings& settings,
-    const std::function<void(int fd, const std::string& name, std::uint64_t bytes)>& handle) {
+void SplitInPieces(int fd, const std::string& name, std::uint64_t bytes, std::uint64_t pieceBytes,
+                   int depth, const TemporaryFolder& folder, const RunSettings& settings,
+                   const PartRecords& records, const PieceHandler& handle) {
   if (bytes <= pieceBytes || depth == kDeepestSplit) return handle(fd, name, bytes);
   const std::uint64_t pieces = std::min<std::uint64_t>(bytes * 5 / 4 / pieceBytes + 1, 256);
   const std::size_t sampled = static_cast<std::size_t>(std::max<std::uint64_t>(64 * pieces, 1024));
   // Longer keys are left out of the sample, which then holds a few megabytes at the most.
   const std::size_t longest =
       static_cast<std::size_t>(std::max<std::uint64_t>(pieceBytes / 4 / sampled, 256));
-  std::vector<std::string> samples = SampleKeys(fd, name, sampled, longest);
+  std::vector<std::string> samples = SampleKeys(fd, name, records, sampled, longest);
   std::sort(samples.begin(), samples.end(), InTableOrder);
   std::vector<std::string> bounds;  // piece i holds the keys from bounds[i - 1] up to bounds[i]
   for (std::uint64_t i = 1; i < pieces && !samples.empty(); ++i) {
@@ -153,34 +165,42 @@ void SplitInPieces(
 
   PartFiles split(folder, "piece", static_cast<int>(bounds.size() + 1), settings.PartBufferBytes());
   std::uint64_t seen = 0;
-  for (LineReader lines(fd, name); !lines.AtEnd(); lines.Advance()) {
-    const std::string_view key = lines.Current();
-    split.AddTo(static_cast<int>(std::upper_bound(bounds.begin(), bounds.end(), key,
-                                                  [](std::string_view k, const std::string& b) {
-                                                    return InTableOrder(k, b);
-                                                  }) -
-                                 bounds.begin()),
-                key);
+  records.ForEach(fd, name, [&](std::string_view record, std::string_view key) {
+    const int piece =
+        static_cast<int>(std::upper_bound(bounds.begin(), bounds.end(), key,
+                                          [](std::string_view k, const std::string& b) {
+                                            return InTableOrder(k, b);
+                                          }) -
+                         bounds.begin());
+    records.Add(split, piece, record);
     if ((++seen & 0xFFFF) == 0) settings.CheckStop();
-  }
+  });
   split.Finish();
   for (int piece = 0; piece < split.Count(); ++piece) {
     if (split.Bytes(piece) == 0) continue;
     // A piece as large as the whole was not divided: its keys are copies of one.
     const bool divided = split.Bytes(piece) < bytes;
     SplitInPieces(split.Descriptor(piece), split.Name(piece), split.Bytes(piece), pieceBytes,
-                  divided ? depth + 1 : kDeepestSplit, folder, settings, handle);
+                  divided ? depth + 1 : kDeepestSplit, folder, settings, records, handle);
     split.Remove(piece);
   }
 }
 
 }  // namespace
 
-void ForEachPieceOfPart(
-    PartFiles& parts, int part, std::uint64_t pieceBytes, const RunSettings& settings,
-    const std::function<void(int fd, const std::string& name, std::uint64_t bytes)>& handle) {
+void ForEachPieceOfPart(PartFiles& parts, int part, std::uint64_t pieceBytes,
+                        const RunSettings& settings, const PieceHandler& handle) {
   SplitInPieces(parts.Descriptor(part), parts.Name(part), parts.Bytes(part),
-                std::max<std::uint64_t>(pieceBytes, 1), 0, parts.Folder(), settings, handle);
+                std::max<std::uint64_t>(pieceBytes, 1), 0, parts.Folder(), settings, KeyLines(),
+                handle);
+}
+
+void ForEachPieceOfPart(PartFiles& parts, int part, std::uint64_t pieceBytes,
+                        const RunSettings& settings, const PartRecords& records,
+                        const PieceHandler& handle) {
+  SplitInPieces(parts.Descriptor(part), parts.Name(part), parts.Bytes(part),
+                std::max<std::uint64_t>(pieceBytes, 1), 0, parts.Folder(), settings, records,
+                handle);
 }
 
 void ForEachPartOnWorkers(

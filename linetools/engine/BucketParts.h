@@ -82,13 +82,33 @@ class PartFiles {
 // Whether key a comes before key b in the big table's order: by bucket, then by bytes.
 bool InTableOrder(std::string_view a, std::string_view b);
 
+using PieceHandler = std::function<void(int fd, const std::string& name, std::uint64_t bytes)>;
+
 // Calls handle(fd, name, bytes) for pieces of a part's keys that follow each other in the table's
 // order, each read from its start: the part itself when it holds at most `pieceBytes`, else
 // pieces split at keys sampled from it, so that a bucket crowded past memory is divided by byte
 // ranges. A piece of copies of one key, which cannot be divided, may be larger.
-void ForEachPieceOfPart(
-    PartFiles& parts, int part, std::uint64_t pieceBytes, const RunSettings& settings,
-    const std::function<void(int fd, const std::string& name, std::uint64_t bytes)>& handle);
+void ForEachPieceOfPart(PartFiles& parts, int part, std::uint64_t pieceBytes,
+                        const RunSettings& settings, const PieceHandler& handle);
+
+// How the records of part files of another form than a key a line are read and written back:
+// the bytes of each, and the key that places it in the table's order.
+class PartRecords {
+ public:
+  using Visit = std::function<void(std::string_view record, std::string_view key)>;
+  virtual ~PartRecords() = default;
+  // Calls visit for each record of `fd` from where it stands; the views last until it returns.
+  virtual void ForEach(int fd, const std::string& name, const Visit& visit) const = 0;
+  // Adds a record it visited to a part of another set.
+  virtual void Add(PartFiles& parts, int part, std::string_view record) const {
+    parts.AddRecord(part, record, {});
+  }
+};
+
+// The same for a part of such records; each piece keeps its records in the part's order.
+void ForEachPieceOfPart(PartFiles& parts, int part, std::uint64_t pieceBytes,
+                        const RunSettings& settings, const PartRecords& records,
+                        const PieceHandler& handle);
 
 // Hands parts 0 to partCount - 1 to as many workers at once as the memory limit allows when a
 // part needs `memoryPerPart`, and no more than the threads or the parts. Each part gets a table

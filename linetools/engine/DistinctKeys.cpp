@@ -80,14 +80,13 @@ std::uint64_t KeysThatFit(const RunSettings& settings) {
   return (settings.memoryLimit - fixed) / (MemoryNeededFor(1) - fixed);
 }
 
-// The most bytes of keys one part may hold: more are split into pieces.
+}  // namespace
+
 std::uint64_t PieceBytes(int parts, const RunSettings& settings) {
   if (settings.forcedPieceBytes > 0) return settings.forcedPieceBytes;
   const std::uint64_t fixed = MemoryNeededForPart(0, parts);
   return settings.memoryLimit > 2 * fixed ? (settings.memoryLimit - fixed) / 5 : fixed / 5;
 }
-
-}  // namespace
 
 int PartsFor(std::uint64_t bytes, const RunSettings& settings) {
   if (settings.forcedParts > 0) return settings.forcedParts;

@@ -64,4 +64,7 @@ class DistinctKeys {
 // at least one.
 int PartsFor(std::uint64_t bytes, const RunSettings& settings);
 
+// The most bytes one of `parts` parts may hold: more are split into pieces.
+std::uint64_t PieceBytes(int parts, const RunSettings& settings);
+
 }  // namespace lineengine

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <queue>
 
@@ -141,25 +142,35 @@ class ResultCursor {
   virtual bool Next(TallyResult& result) = 0;
 };
 
-// Records of a run file: first, count, then the line.
+// Records of a run file, or of a stretch of one: first, count, then the line.
 class FileCursor : public ResultCursor {
  public:
-  // Reads `fd` from where it stands; it stays the caller's.
-  FileCursor(int fd, const std::string& name) : path_(name), fd_(fd), buffer_(kRunReadBuffer) {}
+  // Reads `fd` from `from` up to `to` or its end; it stays the caller's.
+  FileCursor(int fd, const std::string& name, std::uint64_t from = 0, std::uint64_t to = UINT64_MAX,
+             std::size_t bufferBytes = kRunReadBuffer)
+      : path_(name), fd_(fd), at_(from), to_(to), buffer_(bufferBytes) {}
   bool Next(TallyResult& result) override {
+    RecordHead head;
+    std::string_view record;
+    if (!NextRecord(head, record)) return false;
+    result = {head.a, head.b, record.substr(record.size() - head.size), {}};
+    RankByShown(result);
+    return true;
+  }
+  // The next record's head and its bytes whole, valid until the next call; false at the end.
+  bool NextRecord(RecordHead& head, std::string_view& record) {
     if (!Hold(kHeadBytes)) return false;
     const std::size_t headBytes = HeadBytes(buffer_.data() + begin_);
     if (!Hold(headBytes)) throw os::FileError::CannotRead(path_, EIO);
-    const RecordHead head = DecodeHead(buffer_.data() + begin_);
+    head = DecodeHead(buffer_.data() + begin_);
     if (!Hold(headBytes + head.size)) throw os::FileError::CannotRead(path_, EIO);
-    result = {head.a, head.b, {buffer_.data() + begin_ + headBytes, head.size}, {}};
-    RankByShown(result);
-    begin_ += headBytes + head.size;
+    record = {buffer_.data() + begin_, headBytes + head.size};
+    begin_ += record.size();
     return true;
   }
 
  private:
-  // Makes `size` bytes from begin_ readable; false at the end of the file.
+  // Makes `size` bytes from begin_ readable; false at the end of what is read.
   bool Hold(std::size_t size) {
     if (end_ - begin_ >= size) return true;
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -167,20 +178,45 @@ class FileCursor : public ResultCursor {
     begin_ = 0;
     if (buffer_.size() < size) buffer_.resize(size);
     while (end_ < size) {
-      const ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+      const auto room =
+          static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, to_ - at_));
+      if (room == 0) return false;
+      const ssize_t n = pread(fd_, buffer_.data() + end_, room, static_cast<off_t>(at_));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw os::FileError::CannotRead(path_, errno);
       if (n == 0) return false;
       end_ += static_cast<std::size_t>(n);
+      at_ += static_cast<std::uint64_t>(n);
     }
     return true;
   }
 
   std::string path_;
   int fd_;
+  std::uint64_t at_;
+  std::uint64_t to_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+};
+
+// A part file's records, placed by the key their line is compared by, as they were routed.
+class ShapedRecords : public PartRecords {
+ public:
+  explicit ShapedRecords(const RunRequest& request) : request_(request) {}
+  void ForEach(int fd, const std::string& name, const Visit& visit) const override {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0) throw os::FileError::CannotRead(name, errno);
+    FileCursor records(fd, name, static_cast<std::uint64_t>(at));
+    LineShaper shaper(request_);
+    RecordHead head;
+    std::string_view record;
+    while (records.NextRecord(head, record))
+      visit(record, shaper.Shape(record.substr(record.size() - head.size)).key);
+  }
+
+ private:
+  const RunRequest& request_;
 };
 
 using ResultOrder = std::function<bool(const TallyResult&, const TallyResult&)>;
@@ -580,78 +616,155 @@ class RequestedRun {
 
   // --- In parts: each range on its own, results through run files when they are merged ---
 
+  // Where the tally of a part, or of a piece of one, goes: its results into a file of `results`
+  // to be merged, or else out at once (in `turn`, or in the caller's when it is -1); its lines
+  // left out into a file of `dropped`, if asked for.
+  struct TallyTarget {
+    PartFiles* results;
+    int resultsFile;
+    PartFiles* dropped;
+    int droppedFile;
+    int turn;
+  };
+  // The run files of a crowded part's pieces, [0] results and [1] lines left out, each piece's a
+  // stretch of them, and where those stretches end.
+  struct PieceRuns {
+    std::unique_ptr<PartFiles> files;
+    std::vector<std::uint64_t> ends[2];
+  };
+
   void RunParts() {
     std::optional<PartFiles> runs;
     std::optional<PartFiles> dropped;
     if (MergesResults()) runs.emplace(*folder_, "results", partCount_, settings_.PartBufferBytes());
     if (removed_) dropped.emplace(*folder_, "removed", partCount_, settings_.PartBufferBytes());
-    std::atomic<std::uint64_t> distinct{0};
+    std::vector<PieceRuns> pieceRuns;
+    std::mutex pieceRunsHeld;
     settings_.BeginPhase("de-duplicating", parts_->TotalLines());
+    const std::uint64_t pieceBytes = PieceBytes(partCount_, settings_);
     ForEachPartOnWorkers(
-        partCount_, MemoryNeededForPart(parts_->LargestBytes(), partCount_), settings_,
-        [&](int part, THashTableBig&, WorkerGroup& group) {
-          const std::string bytes = ReadWhole(parts_->Descriptor(part), parts_->Name(part));
+        partCount_, MemoryNeededForPart(std::min(parts_->LargestBytes(), pieceBytes), partCount_),
+        settings_, [&](int part, THashTableBig&, WorkerGroup& group) {
+          if (parts_->Bytes(part) <= pieceBytes) {
+            const std::string bytes = ReadWhole(parts_->Descriptor(part), parts_->Name(part));
+            parts_->Remove(part);
+            Tally(bytes, group,
+                  {runs ? &*runs : nullptr, part, dropped ? &*dropped : nullptr, part, part});
+            return;
+          }
+          // A part crowded past memory goes in pieces that follow each other in the table's
+          // order, written at once in its turn or to run files of its own.
+          if (!runs) group.WaitForTurn(part);
+          PieceRuns own;
+          if (runs || dropped)
+            own.files =
+                std::make_unique<PartFiles>(*folder_, "pieces", 2, settings_.PartBufferBytes());
+          ForEachPieceOfPart(
+              *parts_, part, pieceBytes, settings_, ShapedRecords(request_),
+              [&](int fd, const std::string& name, std::uint64_t) {
+                const std::string bytes = ReadWhole(fd, name);
+                PartFiles* const files = own.files.get();
+                Tally(bytes, group, {runs ? files : nullptr, 0, dropped ? files : nullptr, 1, -1});
+                if (!files) return;
+                for (int file = 0; file < 2; ++file) own.ends[file].push_back(files->Bytes(file));
+              });
           parts_->Remove(part);
-          KeyTally tally(request_, true);
-          LineShaper shaper(request_);
-          std::uint64_t seen = 0;
-          std::uint64_t lineRecords = 0;
-          ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
-            if ((++seen & (kCheckEvery - 1)) == 0) {
-              settings_.CheckStop();
-              group.ThrowIfGivenUp();
-              settings_.Advance(kCheckEvery, kCheckEvery);
-            }
-            const ShapedLine shaped = shaper.Shape(line);
-            if (head.a == kSiftRecord) {
-              tally.AddSiftKey(shaped.key, KeyTally::Hash(shaped.key));
-            } else {
-              if (!Dropped(shaped))
-                tally.AddLine({lineRecords, head.b, shaped, KeyTally::Hash(shaped.key)},
-                              shaper.Stable());
-              ++lineRecords;
-            }
-          });
-          tally.Finish();
-          distinct += tally.Distinct();
-          char record[kLongHeadBytes];
-          if (runs) {
-            for (std::size_t i = 0; i < tally.ResultCount(); ++i) {
-              const TallyResult result = tally.Result(i);
-              runs->AddRecord(part,
-                              EncodeHead({result.first, result.count, result.shown.size()}, record),
-                              result.shown);
-            }
-          } else {
-            group.WaitForTurn(part);
-            for (std::size_t i = 0; i < tally.ResultCount(); ++i) Emit(tally.Result(i));
-            group.FinishTurn();
-          }
-          if (dropped) {
-            KeyTally::WrittenLines written(tally);
-            std::uint64_t at = 0;
-            ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
-              if (head.a != kLineRecord) return;
-              std::uint64_t count;
-              if (!written.Holds(at++) || !written.Written(count))
-                dropped->AddRecord(part, EncodeHead({head.b, 0, head.size}, record), line);
-            });
-          }
+          if (!runs) group.FinishTurn();
+          if (!own.files) return;
+          own.files->Finish();
+          const std::lock_guard lock(pieceRunsHeld);
+          pieceRuns.push_back(std::move(own));
         });
-    counts_.distinct = distinct;
-    if (runs) MergeRuns(*runs, ResultsBefore(), [&](const TallyResult& r) { Emit(r); });
-    if (dropped)
-      MergeRuns(*dropped, ByFirst, [&](const TallyResult& r) { removed_->WriteLine(r.shown); });
+    counts_.distinct = distinctInParts_;
+    if (runs) {
+      auto cursors = RunCursors(*runs, 0, pieceRuns);
+      Merge(cursors, ResultsBefore(), [&](const TallyResult& r) { Emit(r); });
+    }
+    if (dropped) {
+      auto cursors = RunCursors(*dropped, 1, pieceRuns);
+      Merge(cursors, ByFirst, [&](const TallyResult& r) { removed_->WriteLine(r.shown); });
+    }
     counts_.linesRemoved = nextIndex_ - counts_.linesWritten;
   }
 
-  template <typename Visit>
-  void MergeRuns(PartFiles& runs, const ResultOrder& before, Visit&& visit) {
+  // The records of a part or a piece, tallied.
+  void Tally(const std::string& bytes, WorkerGroup& group, const TallyTarget& target) {
+    KeyTally tally(request_, true);
+    LineShaper shaper(request_);
+    std::uint64_t seen = 0;
+    std::uint64_t lineRecords = 0;
+    ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
+      if ((++seen & (kCheckEvery - 1)) == 0) {
+        settings_.CheckStop();
+        group.ThrowIfGivenUp();
+        settings_.Advance(kCheckEvery, kCheckEvery);
+      }
+      const ShapedLine shaped = shaper.Shape(line);
+      if (head.a == kSiftRecord) {
+        tally.AddSiftKey(shaped.key, KeyTally::Hash(shaped.key));
+      } else {
+        if (!Dropped(shaped))
+          tally.AddLine({lineRecords, head.b, shaped, KeyTally::Hash(shaped.key)}, shaper.Stable());
+        ++lineRecords;
+      }
+    });
+    tally.Finish();
+    distinctInParts_ += tally.Distinct();
+    char record[kLongHeadBytes];
+    if (target.results) {
+      for (std::size_t i = 0; i < tally.ResultCount(); ++i) {
+        const TallyResult result = tally.Result(i);
+        target.results->AddRecord(
+            target.resultsFile,
+            EncodeHead({result.first, result.count, result.shown.size()}, record), result.shown);
+      }
+    } else {
+      if (target.turn >= 0) group.WaitForTurn(target.turn);
+      for (std::size_t i = 0; i < tally.ResultCount(); ++i) Emit(tally.Result(i));
+      if (target.turn >= 0) group.FinishTurn();
+    }
+    if (target.dropped) {
+      KeyTally::WrittenLines written(tally);
+      std::uint64_t at = 0;
+      ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
+        if (head.a != kLineRecord) return;
+        std::uint64_t count;
+        if (!written.Holds(at++) || !written.Written(count))
+          target.dropped->AddRecord(target.droppedFile, EncodeHead({head.b, 0, head.size}, record),
+                                    line);
+      });
+    }
+  }
+
+  // Cursors over the parts' run files and file `file` of the pieces'. Only what holds results
+  // gets a cursor, and the cursors share what the buffers of part files may hold.
+  std::vector<std::unique_ptr<ResultCursor>> RunCursors(PartFiles& runs, int file,
+                                                        const std::vector<PieceRuns>& pieceRuns) {
     runs.Finish();
-    std::vector<std::unique_ptr<ResultCursor>> cursors;
+    struct Stretch {
+      const PartFiles* files;
+      int file;
+      std::uint64_t from;
+      std::uint64_t to;
+    };
+    std::vector<Stretch> stretches;
     for (int part = 0; part < runs.Count(); ++part)
-      cursors.push_back(std::make_unique<FileCursor>(runs.Descriptor(part), runs.Name(part)));
-    Merge(cursors, before, visit);
+      if (runs.Bytes(part) > 0) stretches.push_back({&runs, part, 0, runs.Bytes(part)});
+    for (const PieceRuns& pieces : pieceRuns) {
+      std::uint64_t from = 0;
+      for (const std::uint64_t to : pieces.ends[file]) {
+        if (to > from) stretches.push_back({pieces.files.get(), file, from, to});
+        from = to;
+      }
+    }
+    const std::size_t bufferBytes = std::clamp<std::size_t>(
+        settings_.PartBufferBytes() / std::max<std::size_t>(stretches.size(), 1),
+        std::size_t{64} << 10, kRunReadBuffer);
+    std::vector<std::unique_ptr<ResultCursor>> cursors;
+    for (const Stretch& s : stretches)
+      cursors.push_back(std::make_unique<FileCursor>(
+          s.files->Descriptor(s.file), s.files->Name(s.file), s.from, s.to, bufferBytes));
+    return cursors;
   }
 
   const RunRequest& request_;
@@ -671,6 +784,7 @@ class RequestedRun {
   std::unique_ptr<PartFiles> parts_;
   int partCount_ = 0;
   std::uint64_t nextIndex_ = 0;
+  std::atomic<std::uint64_t> distinctInParts_{0};
 };
 
 }  // namespace

@@ -95,9 +95,12 @@ std::vector<Choice> Choices(const TempFolder& folder) {
   return choices;
 }
 
+// Parts forced (0: as the memory limit decides) and the bytes past which a part is split into
+// pieces at keys inside its buckets (0: as the limit decides).
 struct Way {
   int threads;
   int forcedParts;
+  int forcedPieceBytes = 0;
 };
 
 class RequestRunsTest : public ::testing::Test {
@@ -113,6 +116,7 @@ class RequestRunsTest : public ::testing::Test {
     lineengine::RunSettings settings;
     settings.threads = way.threads;
     settings.forcedParts = way.forcedParts;
+    settings.forcedPieceBytes = static_cast<std::uint64_t>(way.forcedPieceBytes);
     settings.temporaryFolder = scratch_.Path("");
     lineengine::LineOutput output(folder_.Path("out.txt"), request.lineEnd);
     lineengine::LineOutput removed(folder_.Path("removed.txt"), request.lineEnd);
@@ -127,14 +131,15 @@ class RequestRunsTest : public ::testing::Test {
 };
 
 TEST_F(RequestRunsTest, SameBytesInMemoryOnAnyThreadsAndInAnyParts) {
-  const Way ways[] = {{1, 0}, {2, 0}, {2, 3}, {1, 8}};
+  const Way ways[] = {{1, 0}, {2, 0}, {2, 3}, {1, 8}, {1, 1, 30000}, {2, 3, 3000}};
   for (const Choice& choice : Choices(folder_)) {
     SCOPED_TRACE(choice.name);
     const auto first = Run(choice.request, ways[0]);
     EXPECT_FALSE(first.first.empty());
     for (const Way& way : ways) {
       const auto again = Run(choice.request, way);
-      EXPECT_TRUE(again == first) << way.threads << " threads, " << way.forcedParts << " parts";
+      EXPECT_TRUE(again == first) << way.threads << " threads, " << way.forcedParts << " parts, "
+                                  << way.forcedPieceBytes << " bytes a piece";
     }
     EXPECT_TRUE(scratch_.Names().empty());
   }
