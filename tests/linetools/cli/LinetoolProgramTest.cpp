@@ -310,9 +310,9 @@ TEST_F(LinetoolProgram, WarnsOfWhatItGoesOnWith) {
 }
 
 // The memory limit is held, with a wide margin for what the kernel counts, by a run over keys
-// that share one bucket and by a run below the least a run needs, which says so; a line longer
-// than the limit can hold is held whole, and the run says so. The bytes are those of a run in
-// memory.
+// that share one bucket, in the default order and in first-seen order, and by a run below the
+// least a run needs, which says so; a line longer than the limit can hold is held whole, and the
+// run says so. The bytes are those of a run in memory.
 TEST_F(LinetoolProgram, HoldsItsMemoryLimitOrSaysSo) {
   if (testsupport::kAddressSanitizer || testsupport::kThreadSanitizer)
     GTEST_SKIP() << "the sanitizers' own memory is no measure";
@@ -327,8 +327,10 @@ TEST_F(LinetoolProgram, HoldsItsMemoryLimitOrSaysSo) {
     std::string memory;
     std::string err;
     long mostKib;
+    std::vector<std::string> choices = {};
   } cases[] = {
       {"one crowded bucket", crowded, "32M", "", 48 << 10},
+      {"one crowded bucket, first-seen order", crowded, "32M", "", 48 << 10, {"--order", "input"}},
       {"below the least", crowded, "1M",
        "linetool: warning: the memory limit leaves less than the 32 MiB a run needs at the least; "
        "it may use that much\n",
@@ -340,10 +342,14 @@ TEST_F(LinetoolProgram, HoldsItsMemoryLimitOrSaysSo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome whole = Run({"uniq", c.input, "-o", folder_.Path("whole.txt")});
+    std::vector<std::string> arguments = {"uniq", c.input, "-o", folder_.Path("whole.txt")};
+    arguments.insert(arguments.end(), c.choices.begin(), c.choices.end());
+    const Outcome whole = Run(arguments);
     ASSERT_EQ(whole.ExitCode(), 0) << whole.err;
-    const Outcome limited = Run({"uniq", c.input, "--memory", c.memory, "--tmp", scratch.Path(""),
-                                 "-o", folder_.Path("limited.txt")});
+    arguments = {"uniq",  c.input,          "--memory", c.memory,
+                 "--tmp", scratch.Path(""), "-o",       folder_.Path("limited.txt")};
+    arguments.insert(arguments.end(), c.choices.begin(), c.choices.end());
+    const Outcome limited = Run(arguments);
     EXPECT_EQ(limited.ExitCode(), 0);
     EXPECT_EQ(limited.err, c.err);
     EXPECT_LE(limited.peakKib, c.mostKib);
