@@ -92,6 +92,11 @@ void ForEachRecord(std::string_view bytes, Visit&& visit) {
   }
 }
 
+// What walks the records of `bytes` as often as asked.
+auto RecordsIn(const std::string& bytes) {
+  return [&bytes](const auto& visit) { ForEachRecord(bytes, visit); };
+}
+
 // Kinds of records in a part file: a key of the sifting files, or a line of the kept stream.
 constexpr std::uint64_t kSiftRecord = 0;
 constexpr std::uint64_t kLineRecord = 1;
@@ -218,6 +223,16 @@ class ShapedRecords : public PartRecords {
  private:
   const RunRequest& request_;
 };
+
+// What walks the records of a part file from its start as often as asked, as they are read.
+auto RecordsOf(int fd, const std::string& name) {
+  return [fd, &name](const auto& visit) {
+    FileCursor records(fd, name);
+    RecordHead head;
+    std::string_view record;
+    while (records.NextRecord(head, record)) visit(head, record.substr(record.size() - head.size));
+  };
+}
 
 using ResultOrder = std::function<bool(const TallyResult&, const TallyResult&)>;
 
@@ -648,7 +663,7 @@ class RequestedRun {
           if (parts_->Bytes(part) <= pieceBytes) {
             const std::string bytes = ReadWhole(parts_->Descriptor(part), parts_->Name(part));
             parts_->Remove(part);
-            Tally(bytes, group,
+            Tally(RecordsIn(bytes), true, group,
                   {runs ? &*runs : nullptr, part, dropped ? &*dropped : nullptr, part, part});
             return;
           }
@@ -659,15 +674,23 @@ class RequestedRun {
           if (runs || dropped)
             own.files =
                 std::make_unique<PartFiles>(*folder_, "pieces", 2, settings_.PartBufferBytes());
-          ForEachPieceOfPart(
-              *parts_, part, pieceBytes, settings_, ShapedRecords(request_),
-              [&](int fd, const std::string& name, std::uint64_t) {
-                const std::string bytes = ReadWhole(fd, name);
-                PartFiles* const files = own.files.get();
-                Tally(bytes, group, {runs ? files : nullptr, 0, dropped ? files : nullptr, 1, -1});
-                if (!files) return;
-                for (int file = 0; file < 2; ++file) own.ends[file].push_back(files->Bytes(file));
-              });
+          ForEachPieceOfPart(*parts_, part, pieceBytes, settings_, ShapedRecords(request_),
+                             [&](int fd, const std::string& name, std::uint64_t bytes) {
+                               PartFiles* const files = own.files.get();
+                               const TallyTarget target{runs ? files : nullptr, 0,
+                                                        dropped ? files : nullptr, 1, -1};
+                               if (bytes <= pieceBytes) {
+                                 const std::string whole = ReadWhole(fd, name);
+                                 Tally(RecordsIn(whole), true, group, target);
+                               } else {
+                                 // Copies of one key, read as they come: the tally keeps the key
+                                 // once.
+                                 Tally(RecordsOf(fd, name), false, group, target);
+                               }
+                               if (!files) return;
+                               for (int file = 0; file < 2; ++file)
+                                 own.ends[file].push_back(files->Bytes(file));
+                             });
           parts_->Remove(part);
           if (!runs) group.FinishTurn();
           if (!own.files) return;
@@ -687,13 +710,16 @@ class RequestedRun {
     counts_.linesRemoved = nextIndex_ - counts_.linesWritten;
   }
 
-  // The records of a part or a piece, tallied.
-  void Tally(const std::string& bytes, WorkerGroup& group, const TallyTarget& target) {
+  // The records of a part or a piece, tallied: forEach(visit) calls visit(head, line) for each
+  // record, as often as asked; `held`: the lines stay where they are while the tally lives.
+  template <typename ForEach>
+  void Tally(const ForEach& forEach, bool held, WorkerGroup& group, const TallyTarget& target) {
     KeyTally tally(request_, true);
     LineShaper shaper(request_);
+    const bool stable = held && shaper.Stable();
     std::uint64_t seen = 0;
     std::uint64_t lineRecords = 0;
-    ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
+    forEach([&](const RecordHead& head, std::string_view line) {
       if ((++seen & (kCheckEvery - 1)) == 0) {
         settings_.CheckStop();
         group.ThrowIfGivenUp();
@@ -704,7 +730,7 @@ class RequestedRun {
         tally.AddSiftKey(shaped.key, KeyTally::Hash(shaped.key));
       } else {
         if (!Dropped(shaped))
-          tally.AddLine({lineRecords, head.b, shaped, KeyTally::Hash(shaped.key)}, shaper.Stable());
+          tally.AddLine({lineRecords, head.b, shaped, KeyTally::Hash(shaped.key)}, stable);
         ++lineRecords;
       }
     });
@@ -726,7 +752,7 @@ class RequestedRun {
     if (target.dropped) {
       KeyTally::WrittenLines written(tally);
       std::uint64_t at = 0;
-      ForEachRecord(bytes, [&](const RecordHead& head, std::string_view line) {
+      forEach([&](const RecordHead& head, std::string_view line) {
         if (head.a != kLineRecord) return;
         std::uint64_t count;
         if (!written.Holds(at++) || !written.Written(count))
