@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <queue>
+#include <set>
 
 #include "linetools/core/KeywordSet.h"
 #include "linetools/engine/BlockReader.h"
@@ -463,6 +464,7 @@ class RequestedRun {
           if (!shaped.shown.empty() && Owns(worker, workers, shaped, hash))
             tally->AddSiftKey(shaped.key, hash);
         });
+        if (worker == 0) settings_.Advance(block.size(), 0);
       }
       std::uint64_t index = 0;
       for (std::size_t b = 0; b < blocks_[1].size(); ++b) {
@@ -682,10 +684,12 @@ class RequestedRun {
                                if (bytes <= pieceBytes) {
                                  const std::string whole = ReadWhole(fd, name);
                                  Tally(RecordsIn(whole), true, group, target);
-                               } else {
+                               } else if (request_.deduplicate) {
                                  // Copies of one key, read as they come: the tally keeps the key
                                  // once.
                                  Tally(RecordsOf(fd, name), false, group, target);
+                               } else {
+                                 PassCopies(RecordsOf(fd, name), group, target);
                                }
                                if (!files) return;
                                for (int file = 0; file < 2; ++file)
@@ -734,6 +738,7 @@ class RequestedRun {
         ++lineRecords;
       }
     });
+    AdvanceRest(seen);
     tally.Finish();
     distinctInParts_ += tally.Distinct();
     char record[kLongHeadBytes];
@@ -760,6 +765,41 @@ class RequestedRun {
                                     line);
       });
     }
+  }
+
+  // The records of a piece of copies of one key when nothing is de-duplicated: each kept copy
+  // is a result of its own, so they go to the run files as they are read instead of being held.
+  // The sifting keys come first in a part, as in a tally.
+  template <typename ForEach>
+  void PassCopies(const ForEach& forEach, WorkerGroup& group, const TallyTarget& target) {
+    LineShaper shaper(request_);
+    std::set<std::string, std::less<>> siftKeys;
+    std::uint64_t seen = 0;
+    char record[kLongHeadBytes];
+    forEach([&](const RecordHead& head, std::string_view line) {
+      if ((++seen & (kCheckEvery - 1)) == 0) {
+        settings_.CheckStop();
+        group.ThrowIfGivenUp();
+        settings_.Advance(kCheckEvery, kCheckEvery);
+      }
+      const ShapedLine shaped = shaper.Shape(line);
+      if (head.a == kSiftRecord) {
+        siftKeys.emplace(shaped.key);
+      } else if (!Dropped(shaped) && siftKeys.contains(shaped.key) == request_.common) {
+        target.results->AddRecord(
+            target.resultsFile, EncodeHead({head.b, 1, shaped.shown.size()}, record), shaped.shown);
+      } else if (target.dropped) {
+        target.dropped->AddRecord(target.droppedFile, EncodeHead({head.b, 0, head.size}, record),
+                                  line);
+      }
+    });
+    AdvanceRest(seen);
+  }
+
+  // Counts as done the records of a part or piece, `seen` in all, that the last whole round of
+  // kCheckEvery left out: many pieces hold fewer.
+  void AdvanceRest(std::uint64_t seen) const {
+    settings_.Advance(seen & (kCheckEvery - 1), seen & (kCheckEvery - 1));
   }
 
   // Cursors over the parts' run files and file `file` of the pieces'. Only what holds results

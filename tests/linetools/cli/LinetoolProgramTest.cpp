@@ -310,16 +310,25 @@ TEST_F(LinetoolProgram, WarnsOfWhatItGoesOnWith) {
 }
 
 // The memory limit is held, with a wide margin for what the kernel counts, by a run over keys
-// that share one bucket, in the default order and in first-seen order, and by a run below the
-// least a run needs, which says so; a line longer than the limit can hold is held whole, and the
-// run says so. The bytes are those of a run in memory.
+// that share one bucket, in the default order and in first-seen order, by a sift that keeps every
+// copy of one line, and by a run below the least a run needs, which says so; a line longer than the
+// limit can hold is held whole, and the run says so. The bytes are those of a run in memory.
 TEST_F(LinetoolProgram, HoldsItsMemoryLimitOrSaysSo) {
   if (testsupport::kAddressSanitizer || testsupport::kThreadSanitizer)
     GTEST_SKIP() << "the sanitizers' own memory is no measure";
   TempFolder scratch;
   const std::string crowded = folder_.Path("crowded.txt");
   const std::string longLine = folder_.Path("long.txt");
+  const std::string copies = folder_.Path("copies.txt");
+  const std::string other = folder_.Path("other.txt");
   WriteFile(crowded, linetool_fixtures::CrowdedBuckets(21, 1, 1000000));  // about 49 MB
+  // Built in a temporary, as a child's peak counts what its parent held when it forked.
+  WriteFile(copies, [] {
+    std::string text;
+    while (text.size() < (48u << 20)) text += "kept many times\n";
+    return text;
+  }());
+  WriteFile(other, "sifted out\n");
   WriteFile(longLine, "b\n" + std::string(12u << 20, 'x') + "\na\n");
   struct Case {
     std::string name;
@@ -328,9 +337,17 @@ TEST_F(LinetoolProgram, HoldsItsMemoryLimitOrSaysSo) {
     std::string err;
     long mostKib;
     std::vector<std::string> choices = {};
+    std::string command = "uniq";
   } cases[] = {
       {"one crowded bucket", crowded, "32M", "", 48 << 10},
       {"one crowded bucket, first-seen order", crowded, "32M", "", 48 << 10, {"--order", "input"}},
+      {"copies of one line kept by a sift",
+       copies,
+       "32M",
+       "",
+       48 << 10,
+       {other, "--eol", "lf"},
+       "sift-file"},
       {"below the least", crowded, "1M",
        "linetool: warning: the memory limit leaves less than the 32 MiB a run needs at the least; "
        "it may use that much\n",
@@ -342,12 +359,12 @@ TEST_F(LinetoolProgram, HoldsItsMemoryLimitOrSaysSo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> arguments = {"uniq", c.input, "-o", folder_.Path("whole.txt")};
+    std::vector<std::string> arguments = {c.command, c.input, "-o", folder_.Path("whole.txt")};
     arguments.insert(arguments.end(), c.choices.begin(), c.choices.end());
     const Outcome whole = Run(arguments);
     ASSERT_EQ(whole.ExitCode(), 0) << whole.err;
-    arguments = {"uniq",  c.input,          "--memory", c.memory,
-                 "--tmp", scratch.Path(""), "-o",       folder_.Path("limited.txt")};
+    arguments = {c.command, c.input,          "--memory", c.memory,
+                 "--tmp",   scratch.Path(""), "-o",       folder_.Path("limited.txt")};
     arguments.insert(arguments.end(), c.choices.begin(), c.choices.end());
     const Outcome limited = Run(arguments);
     EXPECT_EQ(limited.ExitCode(), 0);

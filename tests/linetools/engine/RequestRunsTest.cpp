@@ -111,9 +111,11 @@ class RequestRunsTest : public ::testing::Test {
     WriteFile(folder_.Path("nul.txt"), Generated(3, '\0'));
   }
 
-  // The result and the removed lines.
+  // The result and the removed lines; the progress of its last phase ends at its total.
   std::pair<std::string, std::string> Run(const RunRequest& request, Way way) {
+    lineengine::RunProgress progress;
     lineengine::RunSettings settings;
+    settings.progress = &progress;
     settings.threads = way.threads;
     settings.forcedParts = way.forcedParts;
     settings.forcedPieceBytes = static_cast<std::uint64_t>(way.forcedPieceBytes);
@@ -123,6 +125,8 @@ class RequestRunsTest : public ::testing::Test {
     lineengine::RunRequested(request, settings, output, &removed);
     output.Commit();
     removed.Commit();
+    const lineengine::RunProgress::Reading reading = progress.Read();
+    EXPECT_EQ(reading.done, reading.total) << reading.phase;
     return {ReadFile(folder_.Path("out.txt")), ReadFile(folder_.Path("removed.txt"))};
   }
 
