@@ -45,33 +45,25 @@ class ResourceLimit {
   bool set_ = false;
 };
 
-// Whether this build runs under the address sanitizer, whose own memory map ignores such limits.
-constexpr bool kAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
+#if defined(__has_feature)
+#define CORVANE_HAS_FEATURE(feature) __has_feature(feature)
 #else
-    false;
+#define CORVANE_HAS_FEATURE(feature) 0
 #endif
+
+// Whether this build runs under the address sanitizer, whose own memory map ignores such limits.
+#if defined(__SANITIZE_ADDRESS__) || CORVANE_HAS_FEATURE(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
 #else
-    false;
+constexpr bool kAddressSanitizer = false;
 #endif
 
 // Whether this build runs under the thread sanitizer, whose shadow memory counts in a run's
 // resident size and needs more address space than such a limit leaves.
-constexpr bool kThreadSanitizer =
-#if defined(__SANITIZE_THREAD__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    true;
+#if defined(__SANITIZE_THREAD__) || CORVANE_HAS_FEATURE(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
 #else
-    false;
-#endif
-#else
-    false;
+constexpr bool kThreadSanitizer = false;
 #endif
 
 }  // namespace testsupport
