@@ -724,11 +724,7 @@ class RequestedRun {
     std::uint64_t seen = 0;
     std::uint64_t lineRecords = 0;
     forEach([&](const RecordHead& head, std::string_view line) {
-      if ((++seen & (kCheckEvery - 1)) == 0) {
-        settings_.CheckStop();
-        group.ThrowIfGivenUp();
-        settings_.Advance(kCheckEvery, kCheckEvery);
-      }
+      CountRecord(seen, group);
       const ShapedLine shaped = shaper.Shape(line);
       if (head.a == kSiftRecord) {
         tally.AddSiftKey(shaped.key, KeyTally::Hash(shaped.key));
@@ -777,11 +773,7 @@ class RequestedRun {
     std::uint64_t seen = 0;
     char record[kLongHeadBytes];
     forEach([&](const RecordHead& head, std::string_view line) {
-      if ((++seen & (kCheckEvery - 1)) == 0) {
-        settings_.CheckStop();
-        group.ThrowIfGivenUp();
-        settings_.Advance(kCheckEvery, kCheckEvery);
-      }
+      CountRecord(seen, group);
       const ShapedLine shaped = shaper.Shape(line);
       if (head.a == kSiftRecord) {
         siftKeys.emplace(shaped.key);
@@ -798,6 +790,15 @@ class RequestedRun {
 
   // Counts as done the records of a part or piece, `seen` in all, that the last whole round of
   // kCheckEvery left out: many pieces hold fewer.
+  // Counts a record of a part or a piece; every kCheckEvery of them, looks for a stop and moves
+  // the progress on.
+  void CountRecord(std::uint64_t& seen, WorkerGroup& group) const {
+    if ((++seen & (kCheckEvery - 1)) != 0) return;
+    settings_.CheckStop();
+    group.ThrowIfGivenUp();
+    settings_.Advance(kCheckEvery, kCheckEvery);
+  }
+
   void AdvanceRest(std::uint64_t seen) const {
     settings_.Advance(seen & (kCheckEvery - 1), seen & (kCheckEvery - 1));
   }
