@@ -62,7 +62,8 @@ int OpenToRead(const std::string& path) {
 
 // Moves the bytes read so far into a buffer twice as large, or `cap` bytes when that is less.
 void Grow(os::PageMemory& buffer, std::size_t used, std::size_t cap) {
-  os::PageMemory larger(std::min(std::max(buffer.Size() * 2, kStreamBufferStart), cap));
+  os::PageMemory larger(
+      LineList::PaddedSize(std::min(std::max(buffer.Size() * 2, kStreamBufferStart), cap)));
   if (used > 0) std::memcpy(larger.Data(), buffer.Data(), used);
   buffer = std::move(larger);
 }
@@ -90,7 +91,8 @@ std::size_t ReadAll(int fd, os::PageMemory& buffer, const std::string& path,
         throw os::FileError::CannotRead(path, ENOMEM);
       }
     }
-    const std::size_t room = buffer.Size() - used;
+    // The buffer's padding may pass `cap`; the text may not.
+    const std::size_t room = std::min(buffer.Size(), cap) - used;
     const ssize_t got = read(fd, buffer.Data() + used, pause ? std::min(room, kPauseStep) : room);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -115,8 +117,8 @@ inline unsigned BreakMask(const char* block) {
   return static_cast<unsigned>(_mm_movemask_epi8(breaks));
 }
 
-// Only aligned blocks are loaded: one that holds a byte of the text lies in a mapped page, so
-// the bytes read past either end cannot fault; they are masked off or cut at `end`.
+// Only aligned blocks are loaded, all inside the text's padded memory; the bytes they hold
+// before `position` or past `end` are masked off or cut at `end`.
 const char* FindBreak(const char* position, const char* end) {
   const auto address = reinterpret_cast<std::uintptr_t>(position);
   const char* block = reinterpret_cast<const char*>(address & ~std::uintptr_t{15});
@@ -262,7 +264,7 @@ LineList LineList::Load(int fd, const std::string& name, const Reading& reading)
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(*fileBytes, reading.maxBytes));
     try {
-      buffer = os::PageMemory(wanted + 1);
+      buffer = os::PageMemory(PaddedSize(wanted + 1));
     } catch (const std::bad_alloc&) {
       throw os::FileError::CannotRead(name, ENOMEM);
     }
@@ -279,7 +281,7 @@ LineList LineList::Load(int fd, const std::string& name, const Reading& reading)
 }
 
 LineList LineList::FromText(std::string_view text) {
-  os::PageMemory buffer(text.size());
+  os::PageMemory buffer(PaddedSize(text.size()));
   if (!text.empty()) std::memcpy(buffer.Data(), text.data(), text.size());
   LineList list;
   list.Adopt(std::move(buffer), text.size());

@@ -27,6 +27,7 @@ class LineList {
     using reference = std::string_view;
 
     Iterator() = default;
+    // The text [position, end) must lie in memory allocated as PaddedSize says.
     Iterator(const char* position, const char* end) : next_(position), end_(end) { Advance(); }
     std::string_view operator*() const { return line_; }
     const std::string_view* operator->() const { return &line_; }
@@ -57,6 +58,13 @@ class LineList {
     std::uint64_t offset;                     // of the NUL, from where reading began
     std::optional<std::uint64_t> bytesAfter;  // from the NUL on; unknown for a pipe or device
   };
+
+  // The splitter loads whole aligned 16-byte blocks, so a text it splits must lie in memory
+  // that starts on a 16-byte boundary and runs on to the end of the block holding the text's
+  // last byte: the bytes to allocate for `bytes` of text from such a boundary.
+  static constexpr std::size_t PaddedSize(std::size_t bytes) {
+    return (bytes + 15) & ~std::size_t{15};
+  }
 
   LineList() = default;
   // Reads the whole file with one read; throws FileError "Cannot open file <path>". Reading ends

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "linetools/core/KeywordSet.h"
+#include "linetools/core/LineList.h"
 #include "linetools/engine/BlockReader.h"
 #include "linetools/engine/BucketParts.h"
 #include "linetools/engine/ByteSource.h"
@@ -119,24 +120,27 @@ std::string ReadWhole(int fd, const std::string& name) {
   return bytes;
 }
 
-// A regular file mapped whole, read-only.
+// A regular file mapped whole, read-only, padded for the line splitter: the padding lies in the
+// file's last page, which reads as zeros past its end.
 class Mapping {
  public:
   Mapping(int fd, std::size_t size, const std::string& name) : size_(size) {
     if (size_ == 0) return;
-    void* data = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* data = mmap(nullptr, Padded(), PROT_READ, MAP_PRIVATE, fd, 0);
     if (data == MAP_FAILED) throw os::FileError::CannotRead(name, errno);
     data_ = static_cast<char*>(data);
     madvise(data_, size_, MADV_SEQUENTIAL);
   }
   ~Mapping() {
-    if (data_) munmap(data_, size_);
+    if (data_) munmap(data_, Padded());
   }
   Mapping(const Mapping&) = delete;
   Mapping& operator=(const Mapping&) = delete;
   std::string_view Text() const { return {data_, size_}; }
 
  private:
+  std::size_t Padded() const { return linecore::LineList::PaddedSize(size_); }
+
   char* data_ = nullptr;
   std::size_t size_;
 };
@@ -393,7 +397,7 @@ class RequestedRun {
         Route(block, sifting);
         continue;
       }
-      os::PageMemory copy(block.size());
+      os::PageMemory copy(linecore::LineList::PaddedSize(block.size()));
       std::memcpy(copy.Data(), block.data(), block.size());
       blocks_[sifting ? 0 : 1].emplace_back(copy.Data(), block.size());
       copies_.push_back(std::move(copy));

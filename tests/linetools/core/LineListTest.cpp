@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "os/FileError.h"
+#include "os/PageMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace linecore {
@@ -127,6 +130,34 @@ TEST(LineListModel, GeneratedTextsMatchTheModel) {
     ASSERT_EQ(Collect(list), expected);
     ASSERT_EQ(list.Count(), expected.size());
   }
+}
+
+// The splitter reads no further than the padded size of its text: texts of every length over
+// three blocks, with a break and without, each padded up to a page nobody may read, the padding
+// full of breaks that must not count.
+TEST(LineListModel, SplitsWithinThePaddedText) {
+  const std::size_t page = os::PageSize();
+  void* mapped =
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  char* const guard = static_cast<char*>(mapped) + page;
+  ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+  for (std::size_t length = 1; length <= 48; ++length) {
+    for (const bool withBreak : {false, true}) {
+      std::string text(length, 'x');
+      if (withBreak) text[length / 2] = '\r';
+      SCOPED_TRACE("length " + std::to_string(length) + (withBreak ? " with a break" : ""));
+      char* const memory = guard - LineList::PaddedSize(length);
+      std::memset(memory, '\n', LineList::PaddedSize(length));
+      std::memcpy(memory, text.data(), length);
+      Lines lines;
+      const LineList::Iterator end;
+      for (LineList::Iterator line(memory, memory + length); line != end; ++line)
+        lines.emplace_back(*line);
+      EXPECT_EQ(lines, SplitByModel(text));
+    }
+  }
+  munmap(mapped, 2 * page);
 }
 
 // Releasing the pages behind the current line must not touch the lines still to come.
