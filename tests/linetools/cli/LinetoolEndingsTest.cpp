@@ -26,11 +26,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 using testsupport::ReadFile;
+using testsupport::ReadToEnd;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
@@ -115,39 +117,18 @@ int BytesWaitingIn(int pipeReader) {
   return ioctl(pipeReader, FIONREAD, &waiting) == 0 ? waiting : 0;
 }
 
-std::string ReadAll(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  return bytes;
-}
-
 class LinetoolEndings : public testing::Test {
  protected:
   pid_t Start(const Launch& launch) {
-    int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-      const int nothing = open("/dev/null", O_RDWR);
-      dup2(launch.input >= 0 ? launch.input : nothing, STDIN_FILENO);
-      dup2(launch.output >= 0 ? launch.output : nothing, STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      if (launch.asNobody && geteuid() == 0 &&
-          (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-        _exit(126);
-      if (launch.withoutUnnamedFiles && !RefuseUnnamedFiles()) _exit(126);
-      std::vector<char*> argv{const_cast<char*>(LINETOOL_PATH)};
-      for (const std::string& argument : launch.arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(LINETOOL_PATH, argv.data());
-      _exit(127);
-    }
-    close(err[1]);
-    errors_ = err[0];
-    return child;
+    const testsupport::Child child = testsupport::StartChild(
+        LINETOOL_PATH, launch.arguments, launch.input, launch.output, [&launch] {
+          if (launch.asNobody && geteuid() == 0 &&
+              (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            return false;
+          return !launch.withoutUnnamedFiles || RefuseUnnamedFiles();
+        });
+    errors_ = child.errors;
+    return child.pid;
   }
   // A run that outlasts the patience is killed, and said to be late.
   Ended Finish(pid_t child) {
@@ -157,7 +138,7 @@ class LinetoolEndings : public testing::Test {
       kill(child, SIGKILL);
       waitpid(child, &ended.status, 0);
     }
-    ended.err = ReadAll(errors_);
+    ended.err = ReadToEnd(errors_);
     close(errors_);
     return ended;
   }
@@ -224,7 +205,7 @@ TEST_F(LinetoolEndings, DescriptorPathsWriteWhereTheDescriptorStands) {
     }
     const Ended ended = Run(Launch{c.arguments, -1, ends[1]});
     close(ends[1]);
-    const std::string written = c.out == Out::kPipe ? ReadAll(ends[0]) : ReadFile(log);
+    const std::string written = c.out == Out::kPipe ? ReadToEnd(ends[0]) : ReadFile(log);
     if (ends[0] >= 0) close(ends[0]);
     EXPECT_EQ(ended.ExitCode(), 0);
     EXPECT_EQ(ended.err, c.err);

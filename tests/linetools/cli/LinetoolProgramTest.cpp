@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/linetools/cli/AgreementFixtures.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/ResourceLimit.h"
 #include "tests/support/TempFolder.h"
 
@@ -47,42 +48,28 @@ class LinetoolProgram : public ::testing::Test {
  protected:
   // Standard error goes to a pipe, so a file-size limit on the child does not cut its messages.
   pid_t Start(const Launch& launch) {
-    int err[2];
-    if (pipe(err) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-      const int input = launch.input >= 0 ? launch.input : open("/dev/null", O_RDONLY);
-      dup2(input, STDIN_FILENO);
-      const int out = open(streams_.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      close(err[0]);
-      if (launch.fileSizeLimit) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      if (launch.addressSpaceLimit && !testsupport::kAddressSanitizer &&
-          !testsupport::kThreadSanitizer) {
-        const rlimit limit{*launch.addressSpaceLimit, *launch.addressSpaceLimit};
-        setrlimit(RLIMIT_AS, &limit);
-      }
-      std::vector<char*> argv{const_cast<char*>(LINETOOL_PATH)};
-      for (const std::string& argument : launch.arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(LINETOOL_PATH, argv.data());
-      _exit(127);
-    }
-    close(err[1]);
-    errors_ = err[0];
-    return child;
+    const int out =
+        open(streams_.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const testsupport::Child child =
+        testsupport::StartChild(LINETOOL_PATH, launch.arguments, launch.input, out, [&launch] {
+          if (launch.fileSizeLimit) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+          }
+          if (launch.addressSpaceLimit && !testsupport::kAddressSanitizer &&
+              !testsupport::kThreadSanitizer) {
+            const rlimit limit{*launch.addressSpaceLimit, *launch.addressSpaceLimit};
+            setrlimit(RLIMIT_AS, &limit);
+          }
+          return true;
+        });
+    close(out);
+    errors_ = child.errors;
+    return child.pid;
   }
   Outcome Finish(pid_t child) {
-    std::string err;
-    char buffer[4096];
-    for (ssize_t got; (got = read(errors_, buffer, sizeof buffer)) > 0;)
-      err.append(buffer, static_cast<std::size_t>(got));
+    const std::string err = testsupport::ReadToEnd(errors_);
     close(errors_);
     int status = 0;
     rusage usage{};
