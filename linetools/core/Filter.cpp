@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "hashtable/KeyHash.h"
 #include "linetools/core/TextOps.h"
@@ -14,6 +16,9 @@ namespace {
 
 // Keys read from the table between two pauses: a few milliseconds' worth.
 constexpr int kKeysPerPause = 1 << 14;
+
+// Lines searched for keywords at once: well under a millisecond's work.
+constexpr std::size_t kKeywordPieceBytes = std::size_t{64} << 10;
 
 // The table's keys as a small bit set that tells most absent keys without a lookup in the table,
 // whose memory is far larger than the caches: a key whose two bits are not both set is absent.
@@ -133,16 +138,34 @@ void KeepLinesWithoutKeywords(LineList& file1, const KeywordSet& keywords, Resul
                               const LineObserver& beforeLine) {
   const std::size_t count = file1.Count();
   std::size_t index = 0;
+  std::vector<std::string_view> lines;
   std::string lowered;
-  for (const std::string_view line : file1) {
-    if (beforeLine) beforeLine(index, count);
-    const std::string_view trimmed = TrimBytes(line);
-    if (!trimmed.empty()) {
-      LowerAsciiInto(trimmed, lowered);
-      if (!keywords.OccursIn(lowered)) results.Append(lowered);
+  std::vector<std::size_t> lineEnds;
+  LineList::Iterator next = file1.begin();
+  const LineList::Iterator end = file1.end();
+  while (next != end) {
+    // Lines are searched a piece of the text at a time, lower-cased as the piece is copied; a
+    // piece is small enough that the observer, a window's events, is not kept waiting.
+    lines.clear();
+    for (std::size_t bytes = 0; next != end && bytes < kKeywordPieceBytes; ++next) {
+      lines.push_back(*next);
+      bytes += next->size() + 1;
     }
-    file1.ReleaseBehind(line);
-    ++index;
+    const char* begin = lines.front().data();
+    LowerAsciiInto(std::string_view(begin, lines.back().data() + lines.back().size() - begin),
+                   lowered);
+    keywords.FindLinesWithKeywords(lowered, lineEnds);
+    std::size_t holding = 0;
+    for (const std::string_view line : lines) {
+      if (beforeLine) beforeLine(index, count);
+      const auto at = static_cast<std::size_t>(line.data() - begin);
+      while (holding < lineEnds.size() && lineEnds[holding] < at + line.size()) ++holding;
+      const bool holdsKeyword = holding < lineEnds.size() && lineEnds[holding] == at + line.size();
+      const std::string_view trimmed = TrimBytes(std::string_view(lowered).substr(at, line.size()));
+      if (!trimmed.empty() && !holdsKeyword) results.Append(trimmed);
+      file1.ReleaseBehind(line);
+      ++index;
+    }
   }
 }
 

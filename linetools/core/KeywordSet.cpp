@@ -1,11 +1,11 @@
-// The keyword test: at each byte position of a line, one bit test per length class of keyword
-// rules out nearly all keywords at once; only the keywords whose chosen bytes hash to a set bit
-// are compared in full.
+// The keyword test: at each byte position, one bit test per length class of keyword rules out
+// nearly all keywords at once; only the keywords whose chosen bytes hash to a set bit are
+// compared in full.
 #include "linetools/core/KeywordSet.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 namespace linecore {
@@ -13,7 +13,9 @@ namespace linecore {
 namespace {
 
 constexpr int kSlotBits = 16;
+constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 constexpr std::size_t kMaxGram = 4;
+constexpr std::size_t kStop = std::numeric_limits<std::size_t>::max();
 
 // The `length` bytes (1 to 4) at `bytes` as one number.
 inline std::uint32_t GramAt(const char* bytes, std::size_t length) {
@@ -28,8 +30,45 @@ inline std::uint32_t GramAt(const char* bytes, std::size_t length) {
   return value;
 }
 
+// The 8 bytes at `bytes`, or the `size` bytes there when fewer, as one number.
+inline std::uint64_t WordAt(const char* bytes, std::size_t size) {
+  std::uint64_t value = 0;
+  std::memcpy(&value, bytes, std::min<std::size_t>(size, 8));
+  return value;
+}
+
+inline std::uint64_t LowBytesMask(std::size_t bytes) {
+  return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+}
+
 inline std::uint32_t SlotOf(std::uint32_t gram) {
   return (gram * 0x9E3779B1u) >> (32 - kSlotBits);
+}
+
+inline bool IsBreak(char c) {
+  return c == '\n' || c == '\r';
+}
+
+// Trimming takes off the bytes up to 0x20.
+inline bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
+
+std::size_t LineEndFrom(std::string_view text, std::size_t position) {
+  while (position < text.size() && !IsBreak(text[position])) ++position;
+  return position;
+}
+
+bool NonBlankBefore(std::string_view text, std::size_t position) {
+  for (; position > 0 && !IsBreak(text[position - 1]); --position)
+    if (!IsBlank(text[position - 1])) return true;
+  return false;
+}
+
+bool NonBlankIn(std::string_view text, std::size_t from, std::size_t to) {
+  for (; from < to; ++from)
+    if (!IsBlank(text[from])) return true;
+  return false;
 }
 
 }  // namespace
@@ -37,11 +76,12 @@ inline std::uint32_t SlotOf(std::uint32_t gram) {
 KeywordSet::KeywordSet(const std::vector<std::string>& keywords) {
   // Only one of several equal keywords can make a difference.
   std::unordered_set<std::string_view> seen;
+  std::vector<std::string_view> distinct;
   for (const std::string& keyword : keywords)
-    if (!keyword.empty() && seen.insert(keyword).second) keywords_.push_back(keyword);
-  std::vector<std::uint32_t> sharing(std::size_t{1} << kSlotBits, 0);
-  for (std::uint32_t k = 0; k < keywords_.size(); ++k) {
-    const std::string& keyword = keywords_[k];
+    if (!keyword.empty() && seen.insert(keyword).second) distinct.push_back(keyword);
+  std::vector<std::uint32_t> sharing(kSlots, 0);
+  std::vector<std::uint32_t> slots[kMaxGram];
+  for (const std::string_view keyword : distinct) {
     const std::size_t length = std::min(keyword.size(), kMaxGram);
     // Keywords that share their leading bytes would all be compared wherever those bytes occur.
     // Offsets are held in 32 bits: the bytes of a longer keyword are chosen from its first 4 GiB.
@@ -56,63 +96,111 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords) {
       }
     }
     ++sharing[SlotOf(gram)];
-    classes_[length - 1].entries.push_back(Entry{SlotOf(gram), gram, k, offset});
+    const bool holdsBreak = keyword.find_first_of("\r\n") != std::string_view::npos;
+    const std::size_t tailAt = keyword.size() > 8 ? keyword.size() - 8 : 0;
+    classes_[length - 1].entries.push_back(
+        Entry{bytes_.size(), keyword.size(), WordAt(keyword.data(), keyword.size()),
+              WordAt(keyword.data() + tailAt, keyword.size()), gram, offset, holdsBreak,
+              IsBlank(keyword.front()), IsBlank(keyword.back())});
+    bytes_ += keyword;
+    slots[length - 1].push_back(SlotOf(gram));
   }
 
-  for (LengthClass& lengthClass : classes_) {
+  for (std::size_t c = 0; c < kMaxGram; ++c) {
+    LengthClass& lengthClass = classes_[c];
     if (lengthClass.entries.empty()) continue;
-    std::vector<Entry>& entries = lengthClass.entries;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.slot < b.slot; });
-    lengthClass.filter.assign(std::size_t{1} << (kSlotBits - 6), 0);
-    for (std::uint32_t e = 0; e < entries.size(); ++e) {
-      const std::uint32_t slot = entries[e].slot;
-      if (e == 0 || entries[e - 1].slot != slot) lengthClass.firstEntry.push_back(e);
+    // Entries in slot order, counted into the slots' ranges.
+    std::vector<std::uint32_t> order(lengthClass.entries.size());
+    for (std::uint32_t e = 0; e < order.size(); ++e) order[e] = e;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return slots[c][a] < slots[c][b]; });
+    std::vector<Entry> entries;
+    lengthClass.filter.assign(kSlots / 64, 0);
+    lengthClass.firstEntry.assign(kSlots + 1, 0);
+    for (const std::uint32_t e : order) {
+      const std::uint32_t slot = slots[c][e];
+      entries.push_back(lengthClass.entries[e]);
       lengthClass.filter[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+      ++lengthClass.firstEntry[slot + 1];
     }
-    lengthClass.firstEntry.push_back(static_cast<std::uint32_t>(entries.size()));
-    std::uint32_t setBits = 0;
-    for (const std::uint64_t word : lengthClass.filter) {
-      lengthClass.setBitsBefore.push_back(setBits);
-      setBits += static_cast<std::uint32_t>(std::popcount(word));
-    }
+    for (std::size_t slot = 0; slot < kSlots; ++slot)
+      lengthClass.firstEntry[slot + 1] += lengthClass.firstEntry[slot];
+    lengthClass.entries = std::move(entries);
   }
 }
 
-bool KeywordSet::MatchesAt(std::string_view line, std::size_t position,
-                           const LengthClass& lengthClass, std::uint32_t slot,
-                           std::uint32_t gram) const {
-  const std::uint64_t word = lengthClass.filter[slot >> 6];
-  const std::uint64_t below = (std::uint64_t{1} << (slot & 63)) - 1;
-  const std::uint32_t rank = lengthClass.setBitsBefore[slot >> 6] +
-                             static_cast<std::uint32_t>(std::popcount(word & below));
-  for (std::uint32_t e = lengthClass.firstEntry[rank]; e < lengthClass.firstEntry[rank + 1]; ++e) {
-    const Entry& entry = lengthClass.entries[e];
-    if (entry.gram != gram || entry.offset > position) continue;
-    const std::size_t start = position - entry.offset;
-    const std::string& keyword = keywords_[entry.keyword];
-    if (keyword.size() <= line.size() - start &&
-        std::memcmp(line.data() + start, keyword.data(), keyword.size()) == 0)
-      return true;
-  }
-  return false;
+bool KeywordSet::Matches(const Entry& entry, const char* text, std::size_t room,
+                         const char* keywordBytes) {
+  if (room < 8 || entry.size > 16)
+    return std::memcmp(text, keywordBytes + entry.at, entry.size) == 0;
+  const std::uint64_t mask = LowBytesMask(entry.size);
+  if ((WordAt(text, 8) & mask) != entry.head) return false;
+  return entry.size <= 8 || WordAt(text + entry.size - 8, 8) == entry.tail;
 }
 
-bool KeywordSet::OccursIn(std::string_view line) const {
-  const char* bytes = line.data();
-  const std::size_t length = line.size();
+template <typename Accept>
+void KeywordSet::FindMatches(std::string_view text, Accept&& accept) const {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  const char* keywordBytes = bytes_.data();
   for (std::size_t gramLength = 1; gramLength <= kMaxGram; ++gramLength) {
     const LengthClass& lengthClass = classes_[gramLength - 1];
     if (lengthClass.entries.empty()) continue;
-    for (std::size_t position = 0; position + gramLength <= length; ++position) {
+    const std::uint64_t* filter = lengthClass.filter.data();
+    for (std::size_t position = 0; position + gramLength <= size;) {
       const std::uint32_t gram = GramAt(bytes + position, gramLength);
       const std::uint32_t slot = SlotOf(gram);
-      if ((lengthClass.filter[slot >> 6] >> (slot & 63) & 1) &&
-          MatchesAt(line, position, lengthClass, slot, gram))
-        return true;
+      if (!(filter[slot >> 6] >> (slot & 63) & 1)) {
+        ++position;
+        continue;
+      }
+      std::size_t next = 0;
+      for (std::uint32_t e = lengthClass.firstEntry[slot]; e < lengthClass.firstEntry[slot + 1];
+           ++e) {
+        const Entry& entry = lengthClass.entries[e];
+        if (entry.gram != gram || entry.offset > position) continue;
+        const std::size_t start = position - entry.offset;
+        if (entry.size > size - start || !Matches(entry, bytes + start, size - start, keywordBytes))
+          continue;
+        next = accept(entry, start);
+        if (next == kStop) return;
+        if (next != 0) break;
+      }
+      position = next != 0 ? next : position + 1;
     }
   }
-  return false;
+}
+
+bool KeywordSet::OccursIn(std::string_view line) const {
+  bool occurs = false;
+  FindMatches(line, [&](const Entry&, std::size_t) {
+    occurs = true;
+    return kStop;
+  });
+  return occurs;
+}
+
+void KeywordSet::FindLinesWithKeywords(std::string_view text,
+                                       std::vector<std::size_t>& lineEnds) const {
+  lineEnds.clear();
+  int classes = 0;
+  for (const LengthClass& lengthClass : classes_) classes += !lengthClass.entries.empty();
+  FindMatches(text, [&](const Entry& entry, std::size_t start) -> std::size_t {
+    if (entry.holdsBreak) return 0;
+    const std::size_t end = start + entry.size;
+    const std::size_t lineEnd = LineEndFrom(text, end);
+    if ((entry.blankAtStart && !NonBlankBefore(text, start)) ||
+        (entry.blankAtEnd && !NonBlankIn(text, end, lineEnd)))
+      return 0;
+    lineEnds.push_back(lineEnd);
+    // The rest of the line can change nothing.
+    return lineEnd;
+  });
+  // Each class finds its lines in order, but not in order with the others.
+  if (classes > 1) {
+    std::sort(lineEnds.begin(), lineEnds.end());
+    lineEnds.erase(std::unique(lineEnds.begin(), lineEnds.end()), lineEnds.end());
+  }
 }
 
 }  // namespace linecore

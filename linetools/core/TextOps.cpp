@@ -49,4 +49,8 @@ void LowerAsciiInto(std::string_view text, std::string& out) {
   Lower(text.data(), out.data(), text.size());
 }
 
+void LowerAsciiInto(std::string_view text, char* out) {
+  Lower(text.data(), out, text.size());
+}
+
 }  // namespace linecore

@@ -23,5 +23,7 @@ void LowerAscii(std::string& text);
 
 // Replaces `out` by the lower-cased bytes of `text`; `out` keeps its capacity between calls.
 void LowerAsciiInto(std::string_view text, std::string& out);
+// The same into `text.size()` bytes at `out`.
+void LowerAsciiInto(std::string_view text, char* out);
 
 }  // namespace linecore

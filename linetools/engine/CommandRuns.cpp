@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "linetools/core/Filter.h"
-#include "linetools/core/KeywordSet.h"
 #include "linetools/core/LineList.h"
 #include "linetools/core/ResultList.h"
 #include "linetools/core/TextOps.h"
@@ -200,32 +199,6 @@ void RunSiftFile(const std::string& file1, const std::string& file2, bool dedupl
   } else {
     SiftFileInParts(input1, input2, deduplicate, settings, output);
   }
-}
-
-void RunSiftWords(const std::string& file1, std::vector<std::string> keywords, bool deduplicate,
-                  const RunSettings& settings, LineOutput& output) {
-  linecore::DropBlankKeywords(keywords);
-  const linecore::KeywordSet keywordSet(keywords);
-  const InputFile input(file1);
-  std::optional<DistinctKeys> distinct;
-  if (deduplicate) distinct.emplace(settings, input.Size());
-  linecore::ResultList results;
-  settings.BeginPhase("filtering", input.Size());
-  ForEachBlock(input, settings, [&](std::string_view block) {
-    linecore::LineList lines = linecore::LineList::FromText(block);
-    const std::size_t count = lines.Count();
-    linecore::KeepLinesWithoutKeywords(lines, keywordSet, results, {});
-    for (const std::string_view line : results) {
-      if (distinct) {
-        distinct->Add(line);
-      } else {
-        output.WriteLine(line);
-      }
-    }
-    results.Clear();
-    return count;
-  });
-  if (distinct) distinct->Write(output);
 }
 
 }  // namespace lineengine

@@ -1,0 +1,111 @@
+// linetool's filter by keywords: blocks of the input searched on all threads at once, their kept
+// lines written in the input's order.
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linetools/core/Filter.h"
+#include "linetools/core/KeywordSet.h"
+#include "linetools/core/TextOps.h"
+#include "linetools/engine/BlockReader.h"
+#include "linetools/engine/ByteSource.h"
+#include "linetools/engine/CommandRuns.h"
+#include "linetools/engine/DistinctKeys.h"
+#include "linetools/engine/InputFile.h"
+#include "linetools/engine/WorkerGroup.h"
+#include "os/PageMemory.h"
+
+namespace lineengine {
+
+namespace {
+
+// A worker's lower-cased copy of a block. The line splitter reads whole aligned 16-byte groups:
+// page memory starts aligned and keeps the slack after the text inside its last page.
+class LoweredBlock {
+ public:
+  std::string_view CopyLowered(std::string_view block) {
+    if (memory_.Size() < block.size() + kSlack) memory_ = os::PageMemory(block.size() + kSlack);
+    linecore::LowerAsciiInto(block, memory_.Data());
+    return std::string_view(memory_.Data(), block.size());
+  }
+
+ private:
+  static constexpr std::size_t kSlack = 16;
+  os::PageMemory memory_;
+};
+
+// One block's kept lines, as views into the worker's lowered copy, and how many lines it held.
+struct SearchedBlock {
+  std::vector<std::string_view> kept;
+  std::size_t lines = 0;
+};
+
+void Search(std::string_view lowered, const linecore::KeywordSet& keywords,
+            std::vector<std::size_t>& lineEnds, SearchedBlock& searched) {
+  keywords.FindLinesWithKeywords(lowered, lineEnds);
+  searched.kept.clear();
+  std::size_t holding = 0;
+  searched.lines = ForEachLineIn(lowered, [&](std::string_view line) {
+    const auto end = static_cast<std::size_t>(line.data() + line.size() - lowered.data());
+    while (holding < lineEnds.size() && lineEnds[holding] < end) ++holding;
+    if (holding < lineEnds.size() && lineEnds[holding] == end) return;
+    const std::string_view trimmed = linecore::TrimBytes(line);
+    if (!trimmed.empty()) searched.kept.push_back(trimmed);
+  });
+}
+
+}  // namespace
+
+void RunSiftWords(const std::string& file1, std::vector<std::string> keywords, bool deduplicate,
+                  const RunSettings& settings, LineOutput& output) {
+  linecore::DropBlankKeywords(keywords);
+  const linecore::KeywordSet keywordSet(keywords);
+  const InputFile input(file1);
+  std::optional<DistinctKeys> distinct;
+  if (deduplicate) distinct.emplace(settings, input.Size());
+  settings.BeginPhase("filtering", input.Size());
+  BlockReader reader(OpenText(input.Descriptor(), input.Name(), settings.stop),
+                     std::min(input.BlockSize(), settings.BlockBytes()), false);
+  std::mutex reading;
+  int blocksRead = 0;
+  WorkerGroup group;
+  // Each worker copies its block out of the reader, so that the next one can be read meanwhile.
+  group.Run(std::max(settings.threads, 1), [&](int) {
+    LoweredBlock lowered;
+    std::vector<std::size_t> lineEnds;
+    SearchedBlock searched;
+    for (;;) {
+      std::string_view text;
+      int turn;
+      {
+        std::lock_guard lock(reading);
+        group.ThrowIfGivenUp();
+        const std::string_view block = reader.Next();
+        if (block.empty()) return;
+        WarnOfLongLines(block, false, input.Name(), settings);
+        text = lowered.CopyLowered(block);
+        turn = blocksRead++;
+      }
+      Search(text, keywordSet, lineEnds, searched);
+      group.WaitForTurn(turn);
+      for (const std::string_view line : searched.kept) {
+        if (distinct) {
+          distinct->Add(line);
+        } else {
+          output.WriteLine(line);
+        }
+      }
+      settings.Advance(text.size(), searched.lines);
+      settings.CheckStop();
+      group.FinishTurn();
+    }
+  });
+  if (const auto nul = reader.EndingNul())
+    settings.WarnOfNul(input.Name(), *nul, input.BytesFrom(*nul));
+  if (distinct) distinct->Write(output);
+}
+
+}  // namespace lineengine
