@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "linetools/core/TextOps.h"
+
 namespace linecore {
 namespace {
 
@@ -62,6 +64,58 @@ INSTANTIATE_TEST_SUITE_P(
         OccursCase{"EveryLengthClass", {"q", "rs", "tuv", "wxyz1"}, "---wxyz1", true},
         OccursCase{"NoneOfManyLengths", {"q", "rs", "tuv", "wxyz1"}, "wxyz2tu-r-s", false}),
     [](const testing::TestParamInfo<OccursCase>& info) { return info.param.name; });
+
+// The line ends FindLinesWithKeywords must give: the lines split at each CR and LF, trimmed, and
+// each keyword searched for in turn.
+std::vector<std::size_t> LineEndsOneAfterAnother(const Keywords& keywords, std::string_view text) {
+  std::vector<std::size_t> ends;
+  for (std::size_t begin = 0; begin <= text.size();) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
+    if (AnyOccursOneAfterAnother(keywords, TrimBytes(text.substr(begin, end - begin))))
+      ends.push_back(end);
+    begin = end + 1;
+  }
+  return ends;
+}
+
+struct TextCase {
+  const char* name;
+  Keywords keywords;
+  std::string text;
+  std::vector<std::size_t> lineEnds;
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TextCases : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextCases, FindsTheLinesOfTheKeywordsInTurn) {
+  const TextCase& c = GetParam();
+  ASSERT_EQ(LineEndsOneAfterAnother(c.keywords, c.text), c.lineEnds) << "the case itself is wrong";
+  std::vector<std::size_t> lineEnds{99};  // replaced, not added to
+  KeywordSet(c.keywords).FindLinesWithKeywords(c.text, lineEnds);
+  EXPECT_EQ(lineEnds, c.lineEnds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextCases,
+    testing::Values(TextCase{"EveryBreak", {"@qq"}, "a@qq\r\nb\rc@qq\nd@qq", {4, 12, 17}},
+                    TextCase{"LastLineWithoutBreak", {"xyz1"}, "a\nxyz1", {6}},
+                    TextCase{"EmptyText", {"a"}, "", {}},
+                    TextCase{"NotAcrossABreak", {"ab", "ab\ncd"}, "a\nb\nab\ncd", {6}},
+                    TextCase{"KeywordWithABreakNowhere", {"b\rc"}, "ab\rcd", {}},
+                    TextCase{"TrimmedSpaceAtStart", {" x"}, " x\n\tx y\n  a x", {13}},
+                    TextCase{"TrimmedSpaceAtEnd", {"x "}, "ax \nx y\na x\t", {7}},
+                    TextCase{"BlankOnlyKeyword", {" "}, " a \na b", {7}},
+                    TextCase{"SecondMatchInsideTheTrim", {" x"}, " x x", {4}},
+                    TextCase{"ManyInOneLine", {"a"}, "aaaa\nb\naa", {4, 9}},
+                    TextCase{"EveryLengthClass",
+                             {"q", "rs", "tuv", "wxyz1"},
+                             "wxyz1\nrs\n-\ntuv\nq",
+                             {5, 8, 14, 16}}),
+    [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 // Few distinct bytes make overlaps, shared prefixes and partial matches common; high bytes and
 // the space stand where a signed byte or a trimmed keyword would go wrong.
@@ -131,6 +185,31 @@ TEST(KeywordSet, AgreesWithKeywordsInTurnOnRandomLines) {
   // Both answers must be common, or the comparison proves little.
   EXPECT_GT(occurred, checked / 5);
   EXPECT_LT(occurred, checked * 4 / 5);
+}
+
+TEST(KeywordSet, FindsTheLinesOfTheKeywordsInTurnInRandomTexts) {
+  RandomText random(20261217);
+  std::vector<std::size_t> lineEnds;
+  std::size_t holding = 0, lines = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 100; ++i) pieces.push_back(random.Bytes(30));
+    // Keywords with a break in them or blanks at their ends, beside the usual ones.
+    Keywords keywords = random.KeywordsFor(pieces, round % 10 == 0 ? 500 : random.Below(25));
+    keywords.push_back(random.Bytes(2).append("\n").append(random.Bytes(2)));
+    keywords.push_back(std::string(" ").append(random.Bytes(3)));
+    keywords.push_back(random.Bytes(3).append("\t"));
+    static constexpr const char* kBreaks[] = {"\n", "\r\n", "\r", "\n\n", " \t\n"};
+    std::string text;
+    for (const std::string& piece : pieces) text += piece + kBreaks[random.Below(5)];
+    const std::vector<std::size_t> expected = LineEndsOneAfterAnother(keywords, text);
+    KeywordSet(keywords).FindLinesWithKeywords(text, lineEnds);
+    ASSERT_EQ(lineEnds, expected) << "round " << round;
+    holding += expected.size();
+    lines += pieces.size();
+  }
+  EXPECT_GT(holding, lines / 5);
+  EXPECT_LT(holding, lines * 4 / 5);
 }
 
 }  // namespace
