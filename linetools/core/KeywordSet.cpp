@@ -45,6 +45,10 @@ inline std::uint32_t SlotOf(std::uint32_t gram) {
   return (gram * 0x9E3779B1u) >> (32 - kSlotBits);
 }
 
+inline bool InFilter(const std::uint64_t* filter, std::uint32_t slot) {
+  return filter[slot >> 6] >> (slot & 63) & 1;
+}
+
 inline bool IsBreak(char c) {
   return c == '\n' || c == '\r';
 }
@@ -147,14 +151,11 @@ void KeywordSet::FindMatches(std::string_view text, Accept&& accept) const {
     const LengthClass& lengthClass = classes_[gramLength - 1];
     if (lengthClass.entries.empty()) continue;
     const std::uint64_t* filter = lengthClass.filter.data();
-    for (std::size_t position = 0; position + gramLength <= size;) {
+    // 0 when no keyword that matches at `position` is accepted, else where to go on from.
+    const auto matchAt = [&](std::size_t position) -> std::size_t {
       const std::uint32_t gram = GramAt(bytes + position, gramLength);
       const std::uint32_t slot = SlotOf(gram);
-      if (!(filter[slot >> 6] >> (slot & 63) & 1)) {
-        ++position;
-        continue;
-      }
-      std::size_t next = 0;
+      if (!InFilter(filter, slot)) return 0;
       for (std::uint32_t e = lengthClass.firstEntry[slot]; e < lengthClass.firstEntry[slot + 1];
            ++e) {
         const Entry& entry = lengthClass.entries[e];
@@ -162,11 +163,33 @@ void KeywordSet::FindMatches(std::string_view text, Accept&& accept) const {
         const std::size_t start = position - entry.offset;
         if (entry.size > size - start || !Matches(entry, bytes + start, size - start, keywordBytes))
           continue;
-        next = accept(entry, start);
-        if (next == kStop) return;
-        if (next != 0) break;
+        if (const std::size_t next = accept(entry, start)) return next;
       }
-      position = next != 0 ? next : position + 1;
+      return 0;
+    };
+    std::size_t position = 0;
+    while (position + gramLength <= size) {
+      std::size_t positions = 1;
+      if (gramLength == kMaxGram && position + 8 <= size) {
+        // The four bytes at each of five positions from one load: most of a text is passed over
+        // five positions to a test, each test free of the others.
+        std::uint64_t word;
+        std::memcpy(&word, bytes + position, sizeof word);
+        positions = 5;
+        if (!(InFilter(filter, SlotOf(static_cast<std::uint32_t>(word))) |
+              InFilter(filter, SlotOf(static_cast<std::uint32_t>(word >> 8))) |
+              InFilter(filter, SlotOf(static_cast<std::uint32_t>(word >> 16))) |
+              InFilter(filter, SlotOf(static_cast<std::uint32_t>(word >> 24))) |
+              InFilter(filter, SlotOf(static_cast<std::uint32_t>(word >> 32))))) {
+          position += positions;
+          continue;
+        }
+      }
+      std::size_t next = 0;
+      for (std::size_t at = position; at < position + positions && next == 0; ++at)
+        next = matchAt(at);
+      if (next == kStop) return;
+      position = next != 0 ? next : position + positions;
     }
   }
 }
