@@ -16,6 +16,8 @@ constexpr int kSlotBits = 16;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 constexpr std::size_t kMaxGram = 4;
 constexpr std::size_t kStop = std::numeric_limits<std::size_t>::max();
+// Enough of a text to tell its common bytes, in about a millisecond.
+constexpr std::size_t kSampleBytes = std::size_t{1} << 20;
 
 // The `length` bytes (1 to 4) at `bytes` as one number.
 inline std::uint32_t GramAt(const char* bytes, std::size_t length) {
@@ -77,13 +79,24 @@ bool NonBlankIn(std::string_view text, std::size_t from, std::size_t to) {
 
 }  // namespace
 
-KeywordSet::KeywordSet(const std::vector<std::string>& keywords) {
+KeywordSet::KeywordSet(const std::vector<std::string>& keywords, std::string_view sample) {
   // Only one of several equal keywords can make a difference.
   std::unordered_set<std::string_view> seen;
   std::vector<std::string_view> distinct;
   for (const std::string& keyword : keywords)
     if (!keyword.empty() && seen.insert(keyword).second) distinct.push_back(keyword);
   std::vector<std::uint32_t> sharing(kSlots, 0);
+  // How often the sample holds the four bytes of each slot: a keyword's bytes that are common in
+  // the text would be compared at every occurrence.
+  std::vector<std::uint32_t> inSample(kSlots, 0);
+  sample = sample.substr(0, kSampleBytes);
+  for (std::size_t at = 0; at + kMaxGram <= sample.size(); ++at)
+    ++inSample[SlotOf(GramAt(sample.data() + at, kMaxGram))];
+  // The compares a keyword's bytes would cost: each occurrence compares every keyword there.
+  const auto cost = [&](std::uint32_t gram) {
+    const std::uint32_t slot = SlotOf(gram);
+    return (std::uint64_t{inSample[slot]} + 1) * (sharing[slot] + 1);
+  };
   std::vector<std::uint32_t> slots[kMaxGram];
   for (const std::string_view keyword : distinct) {
     const std::size_t length = std::min(keyword.size(), kMaxGram);
@@ -94,7 +107,7 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords) {
     std::uint32_t gram = GramAt(keyword.data(), length);
     for (std::uint32_t at = 1; at + length <= searched; ++at) {
       const std::uint32_t candidate = GramAt(keyword.data() + at, length);
-      if (sharing[SlotOf(candidate)] < sharing[SlotOf(gram)]) {
+      if (cost(candidate) < cost(gram)) {
         gram = candidate;
         offset = at;
       }

@@ -12,8 +12,9 @@ namespace linecore {
 
 class KeywordSet {
  public:
-  // The keywords as given: not trimmed, not lower-cased. An empty keyword occurs nowhere.
-  explicit KeywordSet(const std::vector<std::string>& keywords);
+  // The keywords as given: not trimmed, not lower-cased. An empty keyword occurs nowhere. A
+  // sample of the text to be searched, as it will be searched, makes the search faster.
+  explicit KeywordSet(const std::vector<std::string>& keywords, std::string_view sample = {});
 
   // True when the bytes of some keyword appear contiguously in the line, at any byte position.
   bool OccursIn(std::string_view line) const;

@@ -62,7 +62,8 @@ void Search(std::string_view lowered, const linecore::KeywordSet& keywords,
 void RunSiftWords(const std::string& file1, std::vector<std::string> keywords, bool deduplicate,
                   const RunSettings& settings, LineOutput& output) {
   linecore::DropBlankKeywords(keywords);
-  const linecore::KeywordSet keywordSet(keywords);
+  // Built from the keywords and the first block, which tells which of their bytes are rare.
+  std::optional<linecore::KeywordSet> keywordSet;
   const InputFile input(file1);
   std::optional<DistinctKeys> distinct;
   if (deduplicate) distinct.emplace(settings, input.Size());
@@ -88,8 +89,9 @@ void RunSiftWords(const std::string& file1, std::vector<std::string> keywords, b
         WarnOfLongLines(block, false, input.Name(), settings);
         text = lowered.CopyLowered(block);
         turn = blocksRead++;
+        if (!keywordSet) keywordSet.emplace(keywords, text);
       }
-      Search(text, keywordSet, lineEnds, searched);
+      Search(text, *keywordSet, lineEnds, searched);
       group.WaitForTurn(turn);
       for (const std::string_view line : searched.kept) {
         if (distinct) {

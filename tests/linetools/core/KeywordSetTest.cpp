@@ -203,7 +203,9 @@ TEST(KeywordSet, FindsTheLinesOfTheKeywordsInTurnInRandomTexts) {
     std::string text;
     for (const std::string& piece : pieces) text += piece + kBreaks[random.Below(5)];
     const std::vector<std::size_t> expected = LineEndsOneAfterAnother(keywords, text);
-    KeywordSet(keywords).FindLinesWithKeywords(text, lineEnds);
+    // A sample changes which bytes of a keyword are looked at, never what is found.
+    KeywordSet(keywords, round % 2 == 0 ? std::string_view(text) : std::string_view())
+        .FindLinesWithKeywords(text, lineEnds);
     ASSERT_EQ(lineEnds, expected) << "round " << round;
     holding += expected.size();
     lines += pieces.size();
