@@ -36,6 +36,7 @@ void BucketRef::SetCapacity(int capacity) {
 }
 
 std::string_view BucketRef::KeyAt(const Entry& entry) const {
+  if (h_.block->crowd != 0) return RecordAt(CrowdOf()->keys.Record(entry.keyOffset));
   return RecordAt(h_.block->KeyArea() + entry.keyOffset);
 }
 
@@ -107,13 +108,14 @@ void BucketRef::InsertItem(int index, std::string_view key, void* object) {
 }
 
 void BucketRef::Place(int index, std::string_view key, void* object, uint64_t hash) {
+  Crowd* crowd = CrowdOf();
   std::string ownCopy;  // the key may be one of this bucket's own, which growing would move
-  if (Inside(key, h_.block)) key = ownCopy.assign(key);
+  if (!crowd && Inside(key, h_.block)) key = ownCopy.assign(key);
   const int capacity = Capacity();
   if (Count() == capacity)
     SetCapacity(capacity + (capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4));
 
-  const std::size_t recordBytes = VarintSize(key.size()) + key.size();
+  const std::size_t recordBytes = crowd ? 0 : VarintSize(key.size()) + key.size();
   MakeRoom(recordBytes);
   Block* block = h_.block;
   Entry* entries = block->Entries();
@@ -126,12 +128,16 @@ void BucketRef::Place(int index, std::string_view key, void* object, uint64_t ha
     EnsureObjects();
     block->objects[index] = object;
   }
-  char* record = block->KeyArea() + block->keyBytesUsed;
-  std::memcpy(PutVarint(record, key.size()), key.data(), key.size());
-  entries[index] = Entry{KeyPrefix(key), block->keyBytesUsed};
-  block->keyBytesUsed += static_cast<uint32_t>(recordBytes);
+  if (crowd) {
+    entries[index] = Entry{KeyPrefix(key), crowd->keys.Append(key, *space_.Arena)};
+  } else {
+    char* record = block->KeyArea() + block->keyBytesUsed;
+    std::memcpy(PutVarint(record, key.size()), key.data(), key.size());
+    entries[index] = Entry{KeyPrefix(key), block->keyBytesUsed};
+    block->keyBytesUsed += static_cast<uint32_t>(recordBytes);
+  }
   ++h_.count;
-  if (Crowd* crowd = CrowdOf())
+  if (crowd)
     crowd->index.Insert(hash, entries[index].keyOffset);
   else if (space_.Crowds && h_.count >= static_cast<uint32_t>(kCrowdedCount))
     BecomeCrowded();
@@ -225,8 +231,9 @@ void BucketRef::PrefetchBlock() const {
 bool BucketRef::PrefetchIndexSlot(std::string_view key, uint64_t& hash) const {
   if (h_.block->crowd == 0) return false;
   hash = KeyHash(key);
-  CrowdOf()->index.Prefetch(hash);
-  PrefetchForWrite(h_.block->KeyArea() + h_.block->keyBytesUsed);
+  const Crowd& crowd = *CrowdOf();
+  crowd.index.Prefetch(hash);
+  if (const char* next = crowd.keys.NextRecord()) PrefetchForWrite(next);
   return true;
 }
 
@@ -235,7 +242,7 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
   if (old && h_.count < old->places && old->keyBytesCapacity - old->keyBytesUsed >= recordBytes)
     return;
   if (old && old->crowd != 0) {
-    GrowCrowded(recordBytes);
+    GrowCrowded();
     return;
   }
 
@@ -296,32 +303,25 @@ void BucketRef::ReleaseStorage() {
   h_.block = nullptr;
 }
 
-void BucketRef::GrowCrowded(std::size_t recordBytes) {
-  // The key area is copied as it is, so the records keep the offsets the crowd's index holds.
+void BucketRef::GrowCrowded() {
+  // Only the entries move: the records stay in the crowd's keys, where the index finds them.
   // Doubling keeps the copies of a bucket that grows to millions of keys to about one each.
   Block* old = h_.block;
-  const uint32_t places = h_.count < old->places ? old->places : 2 * old->places;
-  const std::size_t used = old->keyBytesUsed;
-  const std::size_t keyBytes =
-      used + recordBytes <= old->keyBytesCapacity
-          ? old->keyBytesCapacity
-          : std::max(2 * std::size_t{old->keyBytesCapacity}, used + recordBytes);
-  const std::size_t head = sizeof(Block) + places * sizeof(Entry);
-  if (used + recordBytes > UINT32_MAX - head)
-    throw std::length_error("Key too long for the hash table");
+  const uint32_t places = 2 * old->places;
+  const std::size_t head = sizeof(Block) + std::size_t{places} * sizeof(Entry);
+  if (head > UINT32_MAX) throw std::length_error("Key too long for the hash table");
   std::size_t granted;
-  void* memory = space_.Arena->Allocate(head + std::min(keyBytes, UINT32_MAX - head), granted);
-  const auto capacity = static_cast<uint32_t>(std::min<std::size_t>(granted - head, UINT32_MAX));
-  auto* block = new (memory) Block{places, old->keyBytesUsed, capacity, old->crowd, nullptr};
+  void* memory = space_.Arena->Allocate(head, granted);
+  auto* block =
+      new (memory) Block{places, 0, static_cast<uint32_t>(granted - head), old->crowd, nullptr};
   std::memcpy(block->Entries(), old->Entries(), h_.count * sizeof(Entry));
-  std::memcpy(block->KeyArea(), old->KeyArea(), used);
   if (old->objects) {
     h_.block = block;
     EnsureObjects();
     std::memcpy(block->objects, old->objects, h_.count * sizeof(void*));
     h_.block = old;
   }
-  old->crowd = 0;  // the crowd moves with the keys
+  old->crowd = 0;  // the crowd moves with the entries
   ReleaseStorage();
   h_.block = block;
 }
@@ -331,20 +331,38 @@ Crowd* BucketRef::CrowdOf() const {
 }
 
 bool BucketRef::InCrowdIndex(uint64_t hash, std::string_view key) const {
-  const char* keyArea = h_.block->KeyArea();
-  return CrowdOf()->index.Find(
-      hash, [&](uint32_t keyOffset) { return RecordAt(keyArea + keyOffset) == key; });
+  const Crowd& crowd = *CrowdOf();
+  return crowd.index.Find(
+      hash, [&](uint32_t keyOffset) { return RecordAt(crowd.keys.Record(keyOffset)) == key; });
 }
 
 void BucketRef::BecomeCrowded() {
-  Block* block = h_.block;
-  block->crowd = space_.Crowds->Open();
-  Crowd& crowd = (*space_.Crowds)[block->crowd];
+  // The records move to the crowd's keys and the block keeps room for entries only.
+  Block* old = h_.block;
+  const uint32_t places = 2 * h_.count;
+  const std::size_t head = sizeof(Block) + std::size_t{places} * sizeof(Entry);
+  std::size_t granted;
+  void* memory = space_.Arena->Allocate(head, granted);
+  auto* block = new (memory) Block{places, 0, static_cast<uint32_t>(granted - head), 0, nullptr};
+  const uint32_t id = space_.Crowds->Open();
+  Crowd& crowd = (*space_.Crowds)[id];
   for (uint32_t i = 0; i < h_.count; ++i) {
-    const Entry& entry = block->Entries()[i];
-    crowd.index.Insert(KeyHash(KeyAt(entry)), entry.keyOffset);
+    const Entry& entry = old->Entries()[i];
+    const std::string_view key = RecordAt(old->KeyArea() + entry.keyOffset);
+    const uint32_t offset = crowd.keys.Append(key, *space_.Arena);
+    block->Entries()[i] = Entry{entry.prefix, offset};
+    crowd.index.Insert(KeyHash(key), offset);
   }
   crowd.sortedCount = h_.count;
+  if (old->objects) {
+    h_.block = block;
+    EnsureObjects();
+    std::memcpy(block->objects, old->objects, h_.count * sizeof(void*));
+    h_.block = old;
+  }
+  ReleaseStorage();
+  h_.block = block;
+  block->crowd = id;
 }
 
 void BucketRef::SettleCrowd() const {
@@ -353,7 +371,7 @@ void BucketRef::SettleCrowd() const {
   Block& block = *h_.block;
   const uint32_t run = crowd.sortedCount;
   const uint32_t count = h_.count;
-  SortEntries(block, run, count);
+  SortEntries(block, run, count, crowd.keys);
 
   // Each added key's place in the run, by binary search: the run may be long and its keys far
   // apart in memory, the added keys few. None of them is in the run already.
@@ -392,6 +410,7 @@ void BucketRef::SettleCrowd() const {
 
 void BucketRef::CloseCrowd() {
   if (!h_.block || h_.block->crowd == 0) return;
+  CrowdOf()->keys.Release(*space_.Arena);
   space_.Crowds->Close(h_.block->crowd);
   h_.block->crowd = 0;
 }

@@ -72,7 +72,7 @@ class BucketRef {
   // Stores a key at `index` without looking at the order; `hash` is its KeyHash when crowded.
   void Place(int index, std::string_view key, void* object, uint64_t hash);
   void MakeRoom(std::size_t recordBytes);
-  void GrowCrowded(std::size_t recordBytes);
+  void GrowCrowded();
   void EnsureObjects();
   Crowd* CrowdOf() const;
   bool PrefetchIndexSlot(std::string_view key, uint64_t& hash) const;

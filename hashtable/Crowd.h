@@ -1,8 +1,9 @@
 // What a crowded bucket keeps besides its block. A bucket that holds many keys would move half of
-// them on each add to keep them sorted, so past kCrowdedCount keys it is "crowded": new keys are
-// appended after its sorted run, found again through a second index by a hash of the whole key,
-// and sorted into the run only when something reads the bucket by position (Settle). The table's
-// results stay those of a bucket sorted at every step.
+// them on each add to keep them sorted, so past kCrowdedCount keys it is "crowded": its key
+// records move out of its block into chunks that never move, new keys are appended after its
+// sorted run, found again through a second index by a hash of the whole key, and sorted into the
+// run only when something reads the bucket by position (Settle). The table's results stay those
+// of a bucket sorted at every step.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "hashtable/CrowdKeys.h"
 #include "hashtable/Prefetch.h"
 
 namespace hashtable_detail {
@@ -18,7 +20,7 @@ namespace hashtable_detail {
 constexpr int kCrowdedCount = 256;
 
 // Open addressing by the hash's high 32 bits, each slot holding those bits and the key record's
-// offset in the block; record offsets do not move while a bucket is crowded.
+// offset in the crowd's keys; records do not move while a bucket is crowded.
 class CrowdIndex {
  public:
   void Insert(uint64_t hash, uint32_t keyOffset);
@@ -49,6 +51,7 @@ class CrowdIndex {
 
 struct Crowd {
   CrowdIndex index;
+  CrowdKeys keys;
   uint32_t sortedCount = 0;  // entries before this one are in key order
 };
 

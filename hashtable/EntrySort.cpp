@@ -46,8 +46,8 @@ bool ByBytes(const Item& a, const Item& b) {
 }
 
 // The items' keys agree on their first `depth` bytes.
-void SortItems(Item* items, std::size_t count, std::size_t depth, const char* keyArea) {
-  const auto keyOf = [keyArea](const Item& item) { return RecordAt(keyArea + item.keyOffset); };
+void SortItems(Item* items, std::size_t count, std::size_t depth, const CrowdKeys& keys) {
+  const auto keyOf = [&keys](const Item& item) { return RecordAt(keys.Record(item.keyOffset)); };
   // The largest group is sorted in this loop, the others by recursion, which keeps the stack
   // shallow however long the keys' common prefixes are.
   while (count > 1) {
@@ -60,7 +60,7 @@ void SortItems(Item* items, std::size_t count, std::size_t depth, const char* ke
     }
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count) Prefetch(keyArea + items[i + kAhead].keyOffset + depth);
+      if (i + kAhead < count) Prefetch(keys.Record(items[i + kAhead].keyOffset) + depth);
       items[i].bytes = BytesAt(keyOf(items[i]), depth);
     }
     // Long common prefixes, as in lists of URLs, make whole groups agree for several steps.
@@ -79,11 +79,11 @@ void SortItems(Item* items, std::size_t count, std::size_t depth, const char* ke
       // Only keys with more bytes to come can still differ.
       if (end - begin < 2 || (items[begin].bytes & kLengthMask) != kStep) continue;
       if (end - begin > largestCount) {
-        if (largest) SortItems(largest, largestCount, depth + kStep, keyArea);
+        if (largest) SortItems(largest, largestCount, depth + kStep, keys);
         largest = items + begin;
         largestCount = end - begin;
       } else {
-        SortItems(items + begin, end - begin, depth + kStep, keyArea);
+        SortItems(items + begin, end - begin, depth + kStep, keys);
       }
     }
     items = largest;
@@ -94,11 +94,11 @@ void SortItems(Item* items, std::size_t count, std::size_t depth, const char* ke
 
 }  // namespace
 
-void SortEntries(Block& block, uint32_t first, uint32_t last) {
+void SortEntries(Block& block, uint32_t first, uint32_t last, const CrowdKeys& keys) {
   Entry* entries = block.Entries();
   std::vector<Item> items(last - first);
   for (uint32_t i = first; i < last; ++i) items[i - first] = Item{0, entries[i].keyOffset, i};
-  SortItems(items.data(), items.size(), 0, block.KeyArea());
+  SortItems(items.data(), items.size(), 0, keys);
 
   const std::vector<Entry> unsorted(entries + first, entries + last);
   for (std::size_t i = 0; i < items.size(); ++i)

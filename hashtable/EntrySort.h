@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "hashtable/Block.h"
+#include "hashtable/CrowdKeys.h"
 
 namespace hashtable_detail {
 
 // Puts entries [first, last) of the block, with their objects, into key order; equal keys keep
-// their order.
-void SortEntries(Block& block, uint32_t first, uint32_t last);
+// their order. The entries' records are in `keys`.
+void SortEntries(Block& block, uint32_t first, uint32_t last, const CrowdKeys& keys);
 
 }  // namespace hashtable_detail

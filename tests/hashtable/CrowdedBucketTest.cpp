@@ -113,4 +113,31 @@ TEST(CrowdedBucket, EveryOperationMatchesAPlainBucket) {
   }
 }
 
+// A crowded bucket keeps its records in chunks of its own: records that reach a chunk's end or
+// span several chunks, and keys handed back that are views of the bucket's own records, which
+// growing must not pull from under them.
+TEST(CrowdedBucket, LongRecordsAndItsOwnKeysAddedBack) {
+  const std::size_t lengths[] = {0, 1, 100, 16383, 16384, 16385, 40000, 70000};
+  TableBucket table;
+  TBucket plain(16);
+  std::mt19937 random(7);
+  for (int step = 0; step < 1200; ++step) {
+    std::string key = "key-" + std::to_string(random() % 2000);
+    if (step % 25 == 0) key.resize(lengths[(step / 25) % std::size(lengths)], 'x');
+    table.Ref().Add(key, nullptr);
+    plain.AddObject(key, nullptr);
+  }
+  ExpectSame(table.Ref(), plain, "after adds");
+  for (int round = 0; round < 300; ++round) {
+    BucketRef crowded = table.Ref();
+    const int index = static_cast<int>(random() % static_cast<unsigned>(plain.Count()));
+    const std::string copy(plain.Get(index));
+    crowded.InsertItem(index, crowded.Get(index), nullptr);
+    plain.InsertItem(index, copy, nullptr);
+    crowded.Add(crowded.Get(index), nullptr);
+    ASSERT_EQ(crowded.AddObject(crowded.Get(index + 1), nullptr), plain.AddObject(copy, nullptr));
+  }
+  ExpectSame(table.Ref(), plain, "after keys added back");
+}
+
 }  // namespace
