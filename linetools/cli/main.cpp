@@ -27,6 +27,9 @@
 #include "os/FileError.h"
 #include "os/Paths.h"
 #include "os/WriteTarget.h"
+#ifdef LINETOOL_RANKS
+#include "linetools/engine/cluster/RanksRun.h"
+#endif
 
 namespace {
 
@@ -165,6 +168,30 @@ bool ShowsProgress(linecli::ProgressBar mode) {
   return mode == linecli::ProgressBar::Always;
 }
 
+#ifdef LINETOOL_RANKS
+// Under mpirun with several ranks: the run shared by the ranks, the summary from the first.
+int RunOnRanks(const linecli::CommandLine& line, const lineengine::RunRequest& request,
+               const lineengine::RunSettings& settings, const lineengine::StopFlag& stop) {
+  const auto began = std::chrono::steady_clock::now();
+  const auto report = [&](const lineengine::RunCounts& counts) {
+    if (line.stats == linecli::Stats::None) return;
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - began;
+    PrintStats(counts, seconds.count(), line.stats);
+  };
+  switch (linecluster::RunOnRanks(request, line.output, settings, report,
+                                  line.stats == linecli::Stats::Text)) {
+    case linecluster::RanksEnd::Done:
+      return kDone;
+    case linecluster::RanksEnd::NotAvailable:
+      return kWrongUsage;
+    case linecluster::RanksEnd::Failed:
+      EndIfStopped(stop);
+      return kFailed;
+  }
+  return kFailed;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +241,9 @@ int main(int argc, char** argv) {
                     " MiB a run needs at the least; it may use that much");
       settings.memoryLimit = lineengine::kLeastMemory;
     }
+#ifdef LINETOOL_RANKS
+    if (linecluster::SeveralRanks()) return RunOnRanks(line, request, settings, stop);
+#endif
     auto output = OutputFor(line.output, line, request.lineEnd);
     std::unique_ptr<lineengine::LineOutput> removed;
     if (line.removed) removed = OutputFor(line.removed, line, request.lineEnd);

@@ -1,0 +1,56 @@
+// The lines of the inputs sent to the ranks that own their keys, in rounds that hold a bounded
+// number of bytes on each rank. What a rank receives is kept in one local file an input, in the
+// input's order: each sender's lines are a stretch of the input in its order, and the senders'
+// ranges follow each other in rank order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "linetools/engine/RunRequest.h"
+#include "linetools/engine/RunSettings.h"
+#include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/cluster/Ranks.h"
+
+namespace linecluster {
+
+// A rank's share of the inputs: one nameless file of lines an input, each line ended by LF (by
+// NUL with NUL-separated lines), so that the engine reads the same lines back.
+class Shares {
+ public:
+  Shares() = default;
+  ~Shares();
+  Shares(Shares&& other) noexcept : files_(std::move(other.files_)) {}
+  Shares(const Shares&) = delete;
+  Shares& operator=(const Shares&) = delete;
+
+  void Add(int fd) { files_.push_back(fd); }
+  // Paths that open the files again, for the engine's inputs.
+  std::vector<std::string> Paths() const;
+
+ private:
+  std::vector<int> files_;
+};
+
+struct ShuffleFigures {
+  std::uint64_t textBytes = 0;  // of the inputs, as this rank read them
+  std::uint64_t bytesSent = 0;  // to other ranks
+  std::uint64_t bytesReceived = 0;
+  int rounds = 0;
+};
+
+// Where lines go: nowhere, to the owner of their bucket range, or to the owner of their range of
+// bytes in sorted order.
+enum class Routing { Stay, ByBucket, Sorted };
+
+// Taken by every rank together. Throws JobFailed.
+Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
+                     const lineengine::RunRequest& request, Routing routing,
+                     const lineengine::RunSettings& settings,
+                     const lineengine::TemporaryFolder& folder, ShuffleFigures& figures);
+
+// The bytes one round may hold on a rank: what it sends, and as much again that it receives.
+std::uint64_t RoundBytes(const lineengine::RunSettings& settings);
+
+}  // namespace linecluster

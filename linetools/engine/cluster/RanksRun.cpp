@@ -1,0 +1,125 @@
+#include "linetools/engine/cluster/RanksRun.h"
+
+#include <mpi.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "linetools/engine/LineOutput.h"
+#include "linetools/engine/RequestRuns.h"
+#include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/cluster/LineShuffle.h"
+#include "linetools/engine/cluster/Ranks.h"
+#include "linetools/engine/cluster/SharedOutput.h"
+#include "os/FileError.h"
+
+namespace linecluster {
+
+namespace {
+
+// What of the request the ranks cannot do yet: these need each line's place in the whole input,
+// which a rank that owns a key range does not know.
+std::optional<std::string> Missing(const lineengine::RunRequest& request) {
+  if (request.removedPath) return "--removed";
+  if (request.deduplicate && request.order == lineengine::Order::Input) return "--order input";
+  if (request.kind == lineengine::RunKind::SiftFile && !request.deduplicate)
+    return "sift-file without --uniq";
+  // Sorted by the spelling written, which folding does not keep in order.
+  if (request.ignoreCase && request.order == lineengine::Order::Sorted)
+    return "--ignore-case with --order sorted";
+  return std::nullopt;
+}
+
+Routing RoutingOf(const lineengine::RunRequest& request) {
+  if (!request.deduplicate) return Routing::Stay;
+  return request.order == lineengine::Order::Sorted ? Routing::Sorted : Routing::ByBucket;
+}
+
+// The first rank's view of whether the call can run, shared with the others.
+bool Available(const Ranks& ranks, const lineengine::RunRequest& request,
+               const std::optional<std::string>& output) {
+  int available = 1;
+  if (ranks.First()) {
+    std::optional<std::string> reason;
+    if (const auto missing = Missing(request))
+      reason = *missing + " is not available on several ranks yet";
+    else
+      reason = SharedOutput::Refusal(output);
+    if (reason) {
+      std::cerr << "linetool: " << *reason << "; run it without mpirun\n";
+      available = 0;
+    }
+  }
+  MPI_Bcast(&available, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  return available != 0;
+}
+
+void ShowFigures(const Ranks& ranks, const ShuffleFigures& mine) {
+  const std::uint64_t figures[] = {mine.textBytes, mine.bytesSent, mine.bytesReceived,
+                                   static_cast<std::uint64_t>(mine.rounds)};
+  std::vector<std::uint64_t> all(4 * static_cast<std::size_t>(ranks.Count()));
+  MPI_Gather(figures, 4, MPI_UINT64_T, all.data(), 4, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+  if (!ranks.First()) return;
+  for (int rank = 0; rank < ranks.Count(); ++rank) {
+    const std::uint64_t* of = all.data() + 4 * rank;
+    std::fprintf(stderr, "rank %-10d read %llu bytes, sent %llu, received %llu in %llu rounds\n",
+                 rank, static_cast<unsigned long long>(of[0]),
+                 static_cast<unsigned long long>(of[1]), static_cast<unsigned long long>(of[2]),
+                 static_cast<unsigned long long>(of[3]));
+  }
+}
+
+lineengine::RunCounts SummedCounts(const lineengine::RunCounts& mine) {
+  const std::uint64_t counts[] = {mine.linesRead, mine.linesWritten, mine.linesRemoved,
+                                  mine.distinct, mine.inputBytes};
+  std::uint64_t sums[5] = {};
+  MPI_Reduce(counts, sums, 5, MPI_UINT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
+  return {sums[0], sums[1], sums[2], sums[3], sums[4]};
+}
+
+}  // namespace
+
+RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<std::string>& output,
+                    const lineengine::RunSettings& settings,
+                    const std::function<void(const lineengine::RunCounts&)>& report,
+                    bool showFigures) {
+  const Ranks ranks;
+  if (!Available(ranks, request, output)) return RanksEnd::NotAvailable;
+  try {
+    std::optional<lineengine::TemporaryFolder> folder;
+    ranks.Together([&] { folder.emplace(settings.temporaryFolder); });
+    ShuffleFigures figures;
+    const Shares shares = ShuffleInputs(ranks, request.inputs, request, RoutingOf(request),
+                                        settings, *folder, figures);
+    // The share's result, in a file of this rank's own until every rank has one.
+    int result = -1;
+    std::uint64_t resultBytes = 0;
+    lineengine::RunCounts counts;
+    ranks.Together([&] {
+      result = folder->NewFile();
+      lineengine::RunRequest share = request;
+      share.inputs = shares.Paths();
+      lineengine::LineOutput lines("/proc/self/fd/" + std::to_string(result), request.lineEnd);
+      counts = lineengine::RunRequested(share, settings, lines, nullptr);
+      lines.Commit();
+      const off_t end = lseek(result, 0, SEEK_CUR);
+      if (end < 0) throw os::FileError::CannotRead(folder->NameOf("result"), errno);
+      resultBytes = static_cast<std::uint64_t>(end);
+    });
+    counts.inputBytes = figures.textBytes;
+    SharedOutput shared(ranks, output);
+    shared.Write(result, resultBytes);
+    close(result);
+    shared.Commit();
+    const lineengine::RunCounts summed = SummedCounts(counts);
+    if (ranks.First()) report(summed);
+    if (showFigures) ShowFigures(ranks, figures);
+    return RanksEnd::Done;
+  } catch (const JobFailed&) {
+    return RanksEnd::Failed;
+  }
+}
+
+}  // namespace linecluster
