@@ -171,11 +171,11 @@ void SiftFileInParts(const InputFile& input1, const InputFile& input2, bool dedu
 
 void RunUniq(const std::string& input, const RunSettings& settings, LineOutput& output) {
   const InputFile file(input);
-  if (!InputFile::IsStandardInput(input) && file.Regular() && !file.Compressed() &&
-      settings.forcedParts == 0 && MemoryNeededFor(file.Size()) <= settings.memoryLimit) {
-    WriteDistinctLinesOfFile(input, settings, output);
+  // A compressed file is read twice when its text turns out not to fit, rather than held whole.
+  if (!InputFile::IsStandardInput(input) && file.Regular() && settings.forcedParts == 0 &&
+      (file.Compressed() || MemoryNeededFor(file.Size()) <= settings.memoryLimit) &&
+      WriteDistinctLinesOfFile(input, settings, output))
     return;
-  }
   DistinctKeys keys(settings, file.Size());
   settings.BeginPhase("reading", file.Size());
   ForEachBlock(file, settings, [&](std::string_view block) {

@@ -7,6 +7,7 @@
 #include "linetools/core/Filter.h"
 #include "linetools/core/TextOps.h"
 #include "linetools/engine/BlockReader.h"
+#include "linetools/engine/ByteSource.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/LineReader.h"
 #include "linetools/engine/WorkerGroup.h"
@@ -101,31 +102,41 @@ int PartsFor(std::uint64_t bytes, const RunSettings& settings) {
   return static_cast<int>(std::clamp<std::uint64_t>(parts, 1, kMostParts));
 }
 
-void WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settings,
+bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settings,
                               LineOutput& output) {
   const InputFile input(path);
   settings.BeginPhase("de-duplicating", input.Size());
   // A rough line count, only to leave a small file to one worker.
   const int workers = WorkersFor(static_cast<std::size_t>(input.Size() / 16), settings);
+  // A compressed file's size says little of its text, which is measured as it comes instead.
+  struct TextTooLarge {};
   WorkerGroup group;
-  group.Run(workers, [&](int worker) {
-    const InputFile own(path);
-    BlockReader reader(own.Descriptor(), own.Name(),
-                       std::min(own.BlockSize(), settings.BlockBytes()), settings.stop);
-    THashTableBig table(16);
-    for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
-      if (worker == 0) WarnOfLongLines(block, false, own.Name(), settings);
-      const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
-        if (!line.empty() && PartOfKey(line, workers) == worker) table.Add(line, nullptr);
-      });
-      settings.CheckStop();
-      group.ThrowIfGivenUp();
-      if (worker == 0) settings.Advance(block.size(), lines);
-    }
-    if (const auto nul = reader.EndingNul(); nul && worker == 0)
-      settings.WarnOfNul(own.Name(), *nul, own.BytesFrom(*nul));
-    WriteInTurn(table, worker, group, output);
-  });
+  try {
+    group.Run(workers, [&](int worker) {
+      const InputFile own(path);
+      BlockReader reader(OpenText(own.Descriptor(), own.Name(), settings.stop),
+                         std::min(own.BlockSize(), settings.BlockBytes()), false);
+      THashTableBig table(16);
+      std::uint64_t text = 0;
+      for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+        text += block.size();
+        if (own.Compressed() && MemoryNeededFor(text) > settings.memoryLimit) throw TextTooLarge();
+        if (worker == 0) WarnOfLongLines(block, false, own.Name(), settings);
+        const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
+          if (!line.empty() && PartOfKey(line, workers) == worker) table.Add(line, nullptr);
+        });
+        settings.CheckStop();
+        group.ThrowIfGivenUp();
+        if (worker == 0) settings.Advance(block.size(), lines);
+      }
+      if (const auto nul = reader.EndingNul(); nul && worker == 0)
+        settings.WarnOfNul(own.Name(), *nul, own.BytesFrom(*nul));
+      WriteInTurn(table, worker, group, output);
+    });
+  } catch (const TextTooLarge&) {
+    return false;
+  }
+  return true;
 }
 
 void WriteDistinctResults(linecore::ResultList& results, const RunSettings& settings,

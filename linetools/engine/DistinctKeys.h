@@ -17,8 +17,9 @@
 namespace lineengine {
 
 // Uniqline's run over a regular file: the non-empty lines, each once. Each worker reads the file
-// for itself in blocks, so the file is never held whole.
-void WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settings,
+// for itself in blocks, decompressing it if need be, so its text is never held whole. False,
+// with nothing written, when a compressed file's text turns out too large for the memory limit.
+bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settings,
                               LineOutput& output);
 
 // The result de-duplication: the non-empty trimmed lines, each once. Consumes the list.

@@ -135,14 +135,16 @@ for tool in gzip zstd xz bzip2; do
   check "$tool on standard input" "$work/plain.out" "$work/actual"
   # A cut-off file fails, names itself, and leaves the output as it was.
   head -c "$(($(stat -c %s "$work/packed.$tool") / 2))" "$work/packed.$tool" >"$work/cut.$tool"
-  echo old >"$work/kept.txt"
-  if "$linetool" uniq --order input -o "$work/kept.txt" "$work/cut.$tool" 2>"$work/error"; then
-    echo "FAIL: a cut-off $tool input was taken" >&2
-    status=1
-  elif [[ $? -ne 1 || $(cat "$work/kept.txt") != old ]] || ! grep -q "cut.$tool" "$work/error"; then
-    echo "FAIL: a cut-off $tool input: $(cat "$work/error")" >&2
-    status=1
-  fi
+  for order in input bucket; do
+    echo old >"$work/kept.txt"
+    if "$linetool" uniq --order $order -o "$work/kept.txt" "$work/cut.$tool" 2>"$work/error"; then
+      echo "FAIL: a cut-off $tool input was taken in $order order" >&2
+      status=1
+    elif [[ $? -ne 1 || $(cat "$work/kept.txt") != old ]] || ! grep -q "cut.$tool" "$work/error"; then
+      echo "FAIL: a cut-off $tool input in $order order: $(cat "$work/error")" >&2
+      status=1
+    fi
+  done
 done
 # Outputs named .gz and .zst are written compressed.
 "$linetool" uniq "$f1" -o "$work/plain.txt"
