@@ -9,6 +9,7 @@
 #include "linetools/engine/BlockReader.h"
 #include "linetools/engine/ByteSource.h"
 #include "linetools/engine/InputFile.h"
+#include "linetools/engine/KeyRanges.h"
 #include "linetools/engine/LineReader.h"
 #include "linetools/engine/WorkerGroup.h"
 
@@ -22,6 +23,8 @@ constexpr std::size_t kCheckEvery = std::size_t{1} << 16;
 constexpr std::size_t kLinesForWorkers = std::size_t{1} << 16;
 // Part files at most, to stay well inside the usual limit of open files.
 constexpr int kMostParts = 512;
+// Lines sampled from a file to divide its keys between workers.
+constexpr std::size_t kSampledLines = 4096;
 
 struct Unchanged {
   std::string_view operator()(std::string_view line) const { return line; }
@@ -110,6 +113,12 @@ bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
   const int workers = WorkersFor(static_cast<std::size_t>(input.Size() / 16), settings);
   // A compressed file's size says little of its text, which is measured as it comes instead.
   struct TextTooLarge {};
+  // Where a plain file is read from, a sample of its lines shows how the keys fall in the
+  // table's order.
+  const KeyRanges ranges(workers > 1 && !input.Compressed()
+                             ? SampleLinesOfFile(input.Descriptor(), input.Size(), kSampledLines)
+                             : std::vector<std::string>(),
+                         workers);
   WorkerGroup group;
   try {
     group.Run(workers, [&](int worker) {
@@ -123,7 +132,7 @@ bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
         if (own.Compressed() && MemoryNeededFor(text) > settings.memoryLimit) throw TextTooLarge();
         if (worker == 0) WarnOfLongLines(block, false, own.Name(), settings);
         const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
-          if (!line.empty() && PartOfKey(line, workers) == worker) table.Add(line, nullptr);
+          if (!line.empty() && ranges.PartOf(line) == worker) table.Add(line, nullptr);
         });
         settings.CheckStop();
         group.ThrowIfGivenUp();

@@ -93,6 +93,15 @@ TEST_P(CommandRunsTest, UniqGivesTheBytesUniqlineSaves) {
   }
 }
 
+// Large enough for more than one worker, all in one bucket: the workers divide it by bytes.
+TEST_P(CommandRunsTest, UniqOfOneCrowdedBucketGivesTheBytesUniqlineSaves) {
+  const std::string text = linetool_fixtures::CrowdedBuckets(5, 1, 30000);
+  WriteFile(inputs_.Path("in.txt"), text);
+  const auto settings = Settings();
+  EXPECT_EQ(Output([&](auto& out) { lineengine::RunUniq(inputs_.Path("in.txt"), settings, out); }),
+            UniqlineSaves(text, reference_));
+}
+
 TEST_P(CommandRunsTest, SiftFileGivesTheBytesLinesiftSaves) {
   for (const Fixture& fixture : linetool_fixtures::Fixtures()) {
     for (const bool deduplicate : {false, true}) {
