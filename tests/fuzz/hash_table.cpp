@@ -175,12 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzInput input(data, size);
   const std::uint8_t choice = input.Byte();
   if (choice & 1) {
-    // One table per bucket capacity for the whole process, emptied for each input.
+    // One table per bucket capacity for the whole process, emptied after each input, so that
+    // what an input allocates it also frees and libFuzzer does not run it again to look for a leak.
     static std::map<int, fuzz::FewBucketTable> bigTables;
     fuzz::FewBucketTable& table = bigTables.try_emplace(choice >> 6, choice >> 6).first->second;
+    Sequence(table, input).Run();
     table.Clear();
     table.SetUnsorted(false);
-    Sequence(table, input).Run();
   } else {
     // Up to 1,024 buckets, so that a growth gives at most 262,144.
     const int bucketCount = 1 + input.Word() % 1024;

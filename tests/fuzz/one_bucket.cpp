@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -58,7 +59,8 @@ std::string InBucket(std::string key) {
 }
 
 // A bucket as its description gives it, sharing no code with the table's buckets: entries in a
-// vector, the binary search that may meet any of several equal keys, and the growth rule.
+// vector, the binary search that may meet any of several equal keys, and the growth rule. Keys are
+// views of bytes the caller keeps, so that an insertion moves no strings.
 class PlainBucket {
  public:
   explicit PlainBucket(int capacity) : capacity_(capacity) {}
@@ -66,7 +68,7 @@ class PlainBucket {
   int Count() const { return static_cast<int>(entries_.size()); }
   int Capacity() const { return capacity_; }
   bool Sorted() const { return sorted_; }
-  const std::string& Get(int index) const { return entries_[index].key; }
+  std::string_view Get(int index) const { return entries_[index].key; }
   void* GetObject(int index) const { return entries_[index].object; }
 
   bool Find(std::string_view key, int& index) const {
@@ -75,7 +77,7 @@ class PlainBucket {
     bool found = false;
     while (low <= high) {
       const int middle = (low + high) >> 1;
-      const int order = std::string_view(entries_[middle].key).compare(key);  // unsigned bytes
+      const int order = entries_[middle].key.compare(key);  // unsigned bytes
       if (order < 0) {
         low = middle + 1;
       } else {
@@ -131,13 +133,13 @@ class PlainBucket {
 
  private:
   struct Entry {
-    std::string key;
+    std::string_view key;
     void* object;
   };
 
   void Insert(int index, std::string_view key, void* object) {
     if (Count() == capacity_) capacity_ += capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
-    entries_.insert(entries_.begin() + index, Entry{std::string(key), object});
+    entries_.insert(entries_.begin() + index, Entry{key, object});
   }
 
   std::vector<Entry> entries_;
@@ -164,7 +166,7 @@ class Sequence {
         Add(Key(), object);
         break;
       case 1: {
-        const std::string key = Key();
+        const std::string& key = Key();
         table_.AddDuplicate(key, object);
         model_.AddDuplicate(key, object);
         break;
@@ -198,22 +200,24 @@ class Sequence {
     }
   }
 
-  void Add(const std::string& key, void* object) {
+  void Add(std::string_view key, void* object) {
     table_.Add(key, object);
     model_.AddObject(key, object);
   }
 
-  void Delete(const std::string& key) {
+  void Delete(std::string_view key) {
     table_.Delete(key);
     const int position = model_.IndexOf(key);
     if (position >= 0) model_.Delete(position);
   }
 
-  // Up to 1,023 keys while the bucket holds fewer than kMostKeys: a shared beginning of up to 255
-  // bytes, the key's number (low byte first, so that keys do not come in their order), a shared end
-  // and up to 3 more bytes.
+  // Fewer than kMostKeys keys while the bucket holds fewer than that: a shared beginning of up to
+  // 255 bytes, the key's number (low byte first, so that keys do not come in their order), a shared
+  // end and up to 3 more bytes. The input's count crosses the 256-key switch from an empty bucket
+  // one time in five, not at nearly every step: the fuzzer keeps the inputs that cross, and the
+  // others cost far less.
   void AddMany(void* object) {
-    const int count = input_.Word() % 1024;
+    const int count = input_.Word() % kMostKeys;
     const std::string begin(input_.Byte(), 'm');
     const std::string end = input_.ShortString();
     const int spread = input_.Byte() % 4;
@@ -240,34 +244,36 @@ class Sequence {
   // A key used before, or a new one: a run of 'k' as long as the byte's low bits choose, around
   // the lengths where the sort's steps of seven bytes and the one-byte length records end, then
   // bytes from the input.
-  std::string Key() {
+  const std::string& Key() {
     static constexpr std::size_t kSharedLengths[] = {0, 1, 6, 7, 8, 14, 15, 60, 121, 127, 128, 300};
     const std::uint8_t kind = input_.Byte();
     if (kind >= 0xC0 && !used_.empty()) return used_[kind % used_.size()];
     const std::size_t shared = kSharedLengths[kind % std::size(kSharedLengths)];
-    std::string key = InBucket(std::string(shared, 'k') + input_.ShortString());
-    used_.push_back(key);
-    return key;
+    used_.push_back(InBucket(std::string(shared, 'k') + input_.ShortString()));
+    return used_.back();
   }
 
   // Looks up the keys of the last operations and a few older ones (the whole-key index first,
   // before anything sorts the bucket's waiting keys in); with `whole`, then also by position, and
   // reads every key.
   void Check(bool whole) {
-    std::vector<std::string> probes{InBucket("")};
+    static const std::string kShortestKey = InBucket("");
+    std::vector<std::string_view> probes{kShortestKey};
     const std::size_t used = used_.size();
     for (std::size_t age = 1; age <= used; age = age < 8 ? age + 1 : 2 * age)
       probes.push_back(used_[used - age]);
-    for (const std::string& probe : probes)
-      FUZZ_CHECK(table_.Exists(probe) == (model_.IndexOf(probe) >= 0));
+    // The model's answers once each: unsorted, it searches key by key.
+    std::vector<int> positions;
+    for (const std::string_view probe : probes) positions.push_back(model_.IndexOf(probe));
+    for (std::size_t i = 0; i < probes.size(); ++i)
+      FUZZ_CHECK(table_.Exists(probes[i]) == (positions[i] >= 0));
 
     const int count = model_.Count();
     FUZZ_CHECK(table_.BucketSize(kBucket) == count);
     FUZZ_CHECK(table_.BucketCapacity(kBucket) == model_.Capacity());
-    for (const std::string& probe : probes) {
-      const int position = model_.IndexOf(probe);
-      FUZZ_CHECK(table_.ObjectOf(probe) == (position >= 0 ? model_.GetObject(position) : nullptr));
-    }
+    for (std::size_t i = 0; i < probes.size(); ++i)
+      FUZZ_CHECK(table_.ObjectOf(probes[i]) ==
+                 (positions[i] >= 0 ? model_.GetObject(positions[i]) : nullptr));
     if (!whole) return;
     FUZZ_CHECK(table_.Count() == count);
     constexpr int kBuckets = FewBucketTable::kBuckets;
@@ -276,15 +282,16 @@ class Sequence {
         "; Max:" + std::to_string(count) +
         "; Min:0; Spare:" + std::to_string(count > 0 ? kBuckets - 1 : kBuckets) + "; Rehash:0";
     FUZZ_CHECK(table_.Statistics() == statistics);
-    for (const std::string& probe : probes)
-      FUZZ_CHECK(table_.IndexOf(probe) == model_.IndexOf(probe));
+    for (std::size_t i = 0; i < probes.size(); ++i)
+      FUZZ_CHECK(table_.IndexOf(probes[i]) == positions[i]);
     for (int i = 0; i < count; ++i) FUZZ_CHECK(table_.Keys(i) == model_.Get(i));
   }
 
   FewBucketTable& table_;
   PlainBucket model_;
   FuzzInput& input_;
-  std::vector<std::string> used_;
+  // A deque, whose keys stay where they are: the model holds views of them.
+  std::deque<std::string> used_;
   // Reading every key costs the most: a few such checks per input keep the fuzzer at thousands
   // of inputs a second.
   int walksLeft_ = 2;
@@ -294,11 +301,12 @@ class Sequence {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
-  // One table for the whole process, emptied for each input; the model starts from the bucket's
-  // capacity, the one trace an earlier input leaves there.
+  // One table for the whole process, emptied after each input, so that what an input allocates
+  // it also frees and libFuzzer does not run it again to look for a leak; the model starts from
+  // the bucket's capacity, the one trace an earlier input leaves there.
   static FewBucketTable table(16);
+  Sequence(table, input).Run();
   table.Clear();
   table.SetUnsorted(false);
-  Sequence(table, input).Run();
   return 0;
 }
