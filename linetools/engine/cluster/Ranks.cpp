@@ -30,6 +30,9 @@ std::string MpiCause(int code) {
 }
 
 Ranks::Ranks() {
+  // Open MPI's own MPI-IO layer reports a collective write that a full disk or a file-size
+  // limit cut short as whole; ROMIO reports the failure. A choice made by the user stands.
+  setenv("OMPI_MCA_io", "romio321", 0);
   // Only the thread that started MPI calls it; the engine's workers never do.
   int provided = 0;
   MPI_Init_thread(nullptr, nullptr, MPI_THREAD_FUNNELED, &provided);

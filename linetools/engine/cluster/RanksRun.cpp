@@ -94,24 +94,28 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
     const Shares shares = ShuffleInputs(ranks, request.inputs, request, RoutingOf(request),
                                         settings, *folder, figures);
     // The share's result, in a file of this rank's own until every rank has one.
-    int result = -1;
+    struct Descriptor {
+      int fd = -1;
+      ~Descriptor() {
+        if (fd >= 0) close(fd);
+      }
+    } result;
     std::uint64_t resultBytes = 0;
     lineengine::RunCounts counts;
     ranks.Together([&] {
-      result = folder->NewFile();
+      result.fd = folder->NewFile();
       lineengine::RunRequest share = request;
       share.inputs = shares.Paths();
-      lineengine::LineOutput lines("/proc/self/fd/" + std::to_string(result), request.lineEnd);
+      lineengine::LineOutput lines("/proc/self/fd/" + std::to_string(result.fd), request.lineEnd);
       counts = lineengine::RunRequested(share, settings, lines, nullptr);
       lines.Commit();
-      const off_t end = lseek(result, 0, SEEK_CUR);
+      const off_t end = lseek(result.fd, 0, SEEK_CUR);
       if (end < 0) throw os::FileError::CannotRead(folder->NameOf("result"), errno);
       resultBytes = static_cast<std::uint64_t>(end);
     });
     counts.inputBytes = figures.textBytes;
     SharedOutput shared(ranks, output);
-    shared.Write(result, resultBytes);
-    close(result);
+    shared.Write(result.fd, resultBytes);
     shared.Commit();
     const lineengine::RunCounts summed = SummedCounts(counts);
     if (ranks.First()) report(summed);

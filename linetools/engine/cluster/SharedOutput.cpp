@@ -152,10 +152,21 @@ void SharedOutput::WriteFile(int fd, std::uint64_t size) {
       failure = os::FileError("Cannot write file " + name_ + ": " + MpiCause(code), name_);
   }
   const int closed = MPI_File_close(&file);
+  const std::uint64_t total = ranks_.Sum(size);
   ranks_.Together([&] {
     if (failure) throw *failure;
     if (closed != MPI_SUCCESS)
       throw os::FileError("Cannot write file " + name_ + ": " + MpiCause(closed), name_);
+  });
+  ranks_.Together([&] {
+    // A write cut short at the end that the MPI-IO layer took for whole.
+    struct stat written;
+    if (ranks_.First() &&
+        (fstat(tempFd_, &written) != 0 || static_cast<std::uint64_t>(written.st_size) != total))
+      throw os::FileError("Cannot write file " + name_ + ": it holds " +
+                              std::to_string(written.st_size) + " bytes of " +
+                              std::to_string(total),
+                          name_);
   });
 }
 

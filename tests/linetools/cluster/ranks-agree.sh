@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# linetool on 1 to 4 MPI ranks against the same call in one process: every command and option
+# writes the same bytes, on inputs whose lines cross every rank's range boundary, some longer than
+# a whole range; a failing rank leaves the target as it was and no temporary file; calls the ranks
+# cannot run yet are refused with status 2; an interrupted job leaves nothing behind.
+#   ranks-agree.sh LINETOOL
+set -euo pipefail
+linetool=${1:?usage: ranks-agree.sh LINETOOL}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C
+# Shared memory between the ranks of one machine; root needs leave to run them.
+export OMPI_MCA_btl=self,vader
+run_as=()
+[ "$(id -u)" -eq 0 ] && run_as=(--allow-run-as-root)
+# mpi RANKS ARGUMENTS...: linetool on RANKS ranks; mpi_run RANKS COMMAND...: any command.
+mpi_run() {
+  local ranks=$1
+  shift
+  mpirun "${run_as[@]}" --oversubscribe -np "$ranks" "$@"
+}
+mpi() {
+  local ranks=$1
+  shift
+  mpi_run "$ranks" "$linetool" "$@"
+}
+
+# Addresses with repeats, mixed case, spaces around them, blank lines, every line ending, high
+# bytes, and a few lines longer than a rank's whole range of the file.
+generate() {
+  awk -v seed="$1" -v lines="$2" 'BEGIN {
+    srand(seed)
+    split("anna Bo chen EVA li marta wei zhang", names, " ")
+    split("\n \r\n \r", ends, " ")
+    for (i = 0; i < lines; i++) {
+      n = int(rand() * lines / 3)
+      line = names[n % 8 + 1] "." n "@ex.cn"
+      r = rand()
+      if (r < 0.1) line = "  " line; else if (r < 0.2) line = line "\t "; else if (r < 0.25) line = "\xd6\xd0" line
+      if (rand() < 0.05) line = toupper(line)
+      if (rand() < 0.03) line = ""
+      if (rand() < 0.0003) { long = sprintf("%0120000d", n); line = (rand() < 0.5 ? "marta" : "wei") long }
+      printf "%s%s", line, ends[int(rand() * 3) + 1]
+    }
+  }'
+}
+f1=$work/file1.txt f2=$work/file2.txt f3=$work/file3.txt
+generate 1 60000 >"$f1"
+generate 2 20000 >"$f2"
+generate 3 3000 >"$f3"
+printf 'a\r\nb' >"$work/two.txt"
+tr '\n\r' '\0\0' <"$f1" >"$work/file1.nul"
+{ head -c 200000 "$f1"; printf 'x\0y\n'; cat "$f2"; } >"$work/cut.txt"
+gzip -c "$f2" >"$work/file2.gz"
+printf '%s\n' anna.1 zhang 'wei.3' >"$work/keywords.txt"
+
+# Arguments of one call (inputs through $f1 and the like); each runs on 1 to 4 ranks and once
+# without mpirun, with a small memory limit so that lines go in several rounds.
+calls=(
+  "uniq \$f1"
+  "uniq --order sorted \$f1"
+  "uniq -c \$f1 \$f2 \$f3"
+  "uniq -c --order sorted --eol lf \$f1"
+  "uniq --repeated \$f1 \$f2"
+  "uniq --once --order sorted \$f1"
+  "uniq -i -c \$f1"
+  "uniq --trim --order sorted \$f1"
+  "uniq -z \$work/file1.nul"
+  "uniq -c \$work/cut.txt"
+  "uniq \$work/two.txt"
+  "uniq \$work/file2.gz \$f3"
+  "uniq -c --order sorted - < \$f3"
+  "sift-words --keywords-file \$work/keywords.txt \$f1"
+  "sift-words --uniq --order sorted -k zhang \$f1"
+  "sift-words --uniq -c -k wei \$work/cut.txt"
+  "sift-file --uniq \$f1 \$f2 \$f3"
+  "sift-file --uniq --common --order sorted -c \$f1 \$work/file2.gz"
+)
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+without_time() { sed 's/,"seconds":[^,]*,"lines_per_second":[0-9]*//'; }
+
+for call in "${calls[@]}"; do
+  input=/dev/null
+  [[ $call == *" < "* ]] && input=${call##* < }
+  eval "args=(${call%% < *}) input=$input"
+  if ! "$linetool" "${args[@]}" --memory 32M --stats=json -o "$work/expected" \
+    2>"$work/expected.stats" <"$input"; then
+    fail "$call in one process: $(cat "$work/expected.stats")"
+    continue
+  fi
+  for ranks in 1 2 3 4; do
+    rm -f "$work/got"
+    if ! mpi "$ranks" "${args[@]}" --memory 32M --stats=json -o "$work/got" \
+      2>"$work/got.stats" <"$input"; then
+      fail "$call on $ranks ranks: $(cat "$work/got.stats")"
+      continue
+    fi
+    cmp -s "$work/expected" "$work/got" || fail "$call on $ranks ranks: other bytes"
+    diff <(grep '^{' "$work/expected.stats" | without_time) \
+      <(grep '^{' "$work/got.stats" | without_time) >/dev/null ||
+      fail "$call on $ranks ranks: other --stats: $(cat "$work/expected.stats" "$work/got.stats")"
+  done
+done
+
+# Standard output, gathered in rank order.
+"$linetool" uniq --order sorted "$f1" >"$work/expected"
+mpi 3 uniq --order sorted "$f1" >"$work/got" || fail "standard output on 3 ranks"
+cmp -s "$work/expected" "$work/got" || fail "standard output on 3 ranks: other bytes"
+
+# A failing rank: the target stays as it was, no temporary file is left beside it, and the
+# message names the rank, the file and the cause.
+target=$work/out/target.txt
+mkdir -p "$work/out"
+check_failed() {
+  local what=$1 status=$2 expected=$3
+  [ "$status" -eq 1 ] || fail "$what: status $status, not 1"
+  grep -q "rank [0-9]*: .*$expected" "$work/err" || fail "$what: message '$(cat "$work/err")'"
+  [ "$(cat "$target")" = old ] || fail "$what: the target changed"
+  [ "$(ls -A "$work/out")" = target.txt ] || fail "$what: left $(ls -A "$work/out")"
+}
+echo old >"$target"
+status=0
+mpi 3 uniq "$f1" "$work/missing.txt" -o "$target" 2>"$work/err" || status=$?
+check_failed "a missing input" "$status" "missing.txt: No such file"
+# Ranks whose offset lies past the limit fail their write (SIGXFSZ ignored makes it an error);
+# the limit holds inside the ranks only, since mpirun keeps files of its own, and over TCP, since
+# shared memory between ranks is a file too.
+seq 1 150000 >"$work/numbers.txt"
+status=0
+OMPI_MCA_btl=self,tcp mpi_run 3 bash -c 'ulimit -f 600 && trap "" XFSZ && exec "$0" "$@"' "$linetool" \
+  uniq "$work/numbers.txt" -o "$target" --tmp "$work/out" 2>"$work/err" || status=$?
+check_failed "a file-size limit" "$status" "Cannot write file $target"
+
+# What several ranks cannot do yet is refused before anything is read or written.
+refused=(
+  "uniq --order input \$f1 -o \$target"
+  "uniq --removed \$work/out/removed \$f1 -o \$target"
+  "uniq -i --order sorted \$f1 -o \$target"
+  "sift-file \$f1 \$f2 -o \$target"
+  "uniq \$f1 -o \$work/out/target.gz"
+)
+for call in "${refused[@]}"; do
+  status=0
+  eval "mpi 2 $call" 2>"$work/err" >/dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "$call: status $status, not 2"
+  grep -q "not available on several ranks" "$work/err" || fail "$call: message '$(cat "$work/err")'"
+done
+[ "$(cat "$target")" = old ] || fail "a refused call changed the target"
+
+# An interrupted job, at a few moments of its run, leaves the target as it was or replaced whole,
+# and nothing beside it.
+seq 1 3000000 >"$work/long.txt"
+"$linetool" uniq "$work/long.txt" -o "$work/long.expected"
+for moment in 0.5 1 1.5 2; do
+  mpi 3 uniq "$work/long.txt" -o "$target" --tmp "$work/out" 2>/dev/null &
+  job=$!
+  sleep "$moment"
+  kill -TERM "$job"
+  status=0
+  wait "$job" || status=$?
+  if [ "$status" -eq 0 ]; then  # done before the signal
+    echo old >"$target"
+    continue
+  fi
+  [ "$(cat "$target")" = old ] || cmp -s "$target" "$work/long.expected" ||
+    fail "a job interrupted after ${moment}s left the target part written"
+  echo old >"$target"
+  [ "$(ls -A "$work/out")" = target.txt ] || fail "a job interrupted after ${moment}s left $(ls -A "$work/out")"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "all agree"
