@@ -81,8 +81,7 @@ class Sequence {
         CheckStatistics();
         break;
       default:
-        // One growth per input: a second one, to 1,048,576 buckets, would cost 20 MB of fresh
-        // memory.
+        // A crowd in a grown table would grow it again, as AddCrowd says.
         if (crowdsLeft_ > 0 && table_.BucketCount() < 65536) {
           --crowdsLeft_;
           AddCrowd();
@@ -102,9 +101,12 @@ class Sequence {
   }
 
   // Keys that share one bucket, as many as it takes to crowd it into a rehash: 40 bytes that
-  // differ only where the hashes never read.
+  // differ only where the hashes never read. The 130th key grows the table; the crowd shares a
+  // bucket of the grown table too, so a 131st grows it again, to 1,048,576 buckets, whose walks
+  // then took most of the fuzzer's time: only the top counts go that far.
   void AddCrowd() {
-    const int count = input_.Byte();
+    const int asked = input_.Byte();
+    const int count = asked >= 250 ? asked : std::min(asked, 130);
     const std::uint8_t seed = input_.Byte();
     for (int i = 0; i < count; ++i) {
       std::string key(40, static_cast<char>('a' + seed % 26));
