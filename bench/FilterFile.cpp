@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         keywords.emplace_back(keyword);
       linecore::DropBlankKeywords(keywords);
       LineList file1 = LineList::LoadFromFile(argv[2]);
-      linecore::KeepLinesWithoutKeywords(file1, linecore::KeywordSet(keywords), results, nullptr);
+      linecore::KeepLinesWithoutKeywords(file1, linecore::KeywordSetFor(keywords, file1), results,
+                                         nullptr);
     }
     results.Save(argv[argc - 1]);
   } catch (const std::exception& failure) {

@@ -17,6 +17,9 @@ namespace {
 // Keys read from the table between two pauses: a few milliseconds' worth.
 constexpr int kKeysPerPause = 1 << 14;
 
+// What a keyword set is shown of the text it will search.
+constexpr std::size_t kKeywordSampleBytes = std::size_t{1} << 20;
+
 // Lines searched for keywords at once: well under a millisecond's work.
 constexpr std::size_t kKeywordPieceBytes = std::size_t{64} << 10;
 
@@ -132,6 +135,15 @@ void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results
     hashNext(line);
     testFilter(ahead[(index + kLead) % kRing]);
   }
+}
+
+KeywordSet KeywordSetFor(const std::vector<std::string>& keywords, const LineList& file1) {
+  std::string sample;
+  if (!file1.Empty())
+    LowerAsciiInto(
+        std::string_view(file1.begin()->data(), std::min(file1.TextBytes(), kKeywordSampleBytes)),
+        sample);
+  return KeywordSet(keywords, sample);
 }
 
 void KeepLinesWithoutKeywords(LineList& file1, const KeywordSet& keywords, ResultList& results,

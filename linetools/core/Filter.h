@@ -25,6 +25,10 @@ void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results
 void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
                          const LineObserver& beforeLine, const Pause& pause);
 
+// The keyword set for a run over file 1: its text's first bytes tell the set which bytes of the
+// keywords are rare.
+KeywordSet KeywordSetFor(const std::vector<std::string>& keywords, const LineList& file1);
+
 // Appends every non-empty trimmed, lower-cased line of file 1 in which no keyword occurs (all of
 // them when the set is empty).
 void KeepLinesWithoutKeywords(LineList& file1, const KeywordSet& keywords, ResultList& results,

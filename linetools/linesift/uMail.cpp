@@ -187,10 +187,10 @@ void TForm1::KeepFile1LinesWithoutKeywords(const std::string& Path) {
   // Taken before the file is read: editing the memo during the run does not change it.
   std::vector<std::string> keywords = KeywordsAsDisplayed();
   linecore::DropBlankKeywords(keywords);
-  const linecore::KeywordSet keywordSet(
-      linecore::KeywordSearchForms(keywords, linecore::KeywordEncoding::Both));
   ProgressBar->setValue(0);
   linecore::LineList lines = linecore::LineList::LoadFromFile(Path, linewindows::ServeEvents());
+  const linecore::KeywordSet keywordSet = linecore::KeywordSetFor(
+      linecore::KeywordSearchForms(keywords, linecore::KeywordEncoding::Both), lines);
   linecore::KeepLinesWithoutKeywords(lines, keywordSet, *FResults,
                                      linewindows::ProgressOver(*ProgressBar, lines.Count()));
 }
