@@ -3,7 +3,9 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -18,6 +20,9 @@
 namespace linecluster {
 
 namespace {
+
+// MPI counts bytes in int.
+constexpr std::uint64_t kBroadcastBytes = std::uint64_t{1} << 30;
 
 // What of the request the ranks cannot do yet: these need each line's place in the whole input,
 // which a rank that owns a key range does not know.
@@ -71,6 +76,29 @@ void ShowFigures(const Ranks& ranks, const ShuffleFigures& mine) {
   }
 }
 
+// The first rank's keywords on every rank: a keyword file on standard input reaches only it.
+void ShareKeywords(std::vector<std::string>& keywords) {
+  std::string packed;
+  for (const std::string& keyword : keywords) {
+    const std::uint64_t size = keyword.size();
+    packed.append(reinterpret_cast<const char*>(&size), sizeof size).append(keyword);
+  }
+  std::uint64_t bytes = packed.size();
+  MPI_Bcast(&bytes, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+  packed.resize(static_cast<std::size_t>(bytes));
+  for (std::uint64_t at = 0; at < bytes; at += kBroadcastBytes) {
+    const auto piece = static_cast<int>(std::min<std::uint64_t>(kBroadcastBytes, bytes - at));
+    MPI_Bcast(packed.data() + at, piece, MPI_BYTE, 0, MPI_COMM_WORLD);
+  }
+  keywords.clear();
+  for (std::size_t at = 0; at + sizeof(std::uint64_t) <= packed.size();) {
+    std::uint64_t size;
+    std::memcpy(&size, packed.data() + at, sizeof size);
+    keywords.push_back(packed.substr(at + sizeof size, static_cast<std::size_t>(size)));
+    at += sizeof size + static_cast<std::size_t>(size);
+  }
+}
+
 lineengine::RunCounts SummedCounts(const lineengine::RunCounts& mine) {
   const std::uint64_t counts[] = {mine.linesRead, mine.linesWritten, mine.linesRemoved,
                                   mine.distinct, mine.inputBytes};
@@ -87,12 +115,14 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
                     bool showFigures) {
   const Ranks ranks;
   if (!Available(ranks, request, output)) return RanksEnd::NotAvailable;
+  lineengine::RunRequest shared = request;
+  ShareKeywords(shared.keywords);
   try {
     std::optional<lineengine::TemporaryFolder> folder;
     ranks.Together([&] { folder.emplace(settings.temporaryFolder); });
     ShuffleFigures figures;
-    const Shares shares = ShuffleInputs(ranks, request.inputs, request, RoutingOf(request),
-                                        settings, *folder, figures);
+    const Shares shares =
+        ShuffleInputs(ranks, shared.inputs, shared, RoutingOf(shared), settings, *folder, figures);
     // The share's result, in a file of this rank's own until every rank has one.
     struct Descriptor {
       int fd = -1;
@@ -104,7 +134,7 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
     lineengine::RunCounts counts;
     ranks.Together([&] {
       result.fd = folder->NewFile();
-      lineengine::RunRequest share = request;
+      lineengine::RunRequest share = shared;
       share.inputs = shares.Paths();
       lineengine::LineOutput lines("/proc/self/fd/" + std::to_string(result.fd), request.lineEnd);
       counts = lineengine::RunRequested(share, settings, lines, nullptr);
@@ -114,9 +144,9 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
       resultBytes = static_cast<std::uint64_t>(end);
     });
     counts.inputBytes = figures.textBytes;
-    SharedOutput shared(ranks, output);
-    shared.Write(result.fd, resultBytes);
-    shared.Commit();
+    SharedOutput written(ranks, output);
+    written.Write(result.fd, resultBytes);
+    written.Commit();
     const lineengine::RunCounts summed = SummedCounts(counts);
     if (ranks.First()) report(summed);
     if (showFigures) ShowFigures(ranks, figures);

@@ -71,6 +71,7 @@ calls=(
   "uniq \$work/file2.gz \$f3"
   "uniq -c --order sorted - < \$f3"
   "sift-words --keywords-file \$work/keywords.txt \$f1"
+  "sift-words --keywords-file - \$f1 < \$work/keywords.txt"
   "sift-words --uniq --order sorted -k zhang \$f1"
   "sift-words --uniq -c -k wei \$work/cut.txt"
   "sift-file --uniq \$f1 \$f2 \$f3"
