@@ -35,11 +35,6 @@ void BucketRef::SetCapacity(int capacity) {
   h_.capacityCode = static_cast<uint32_t>(capacity) + 1;
 }
 
-std::string_view BucketRef::KeyAt(const Entry& entry) const {
-  if (h_.block->crowd != 0) return RecordAt(CrowdOf()->keys.Record(entry.keyOffset));
-  return RecordAt(h_.block->KeyArea() + entry.keyOffset);
-}
-
 int BucketRef::CompareEntry(const Entry& entry, uint32_t prefix, std::string_view key) const {
   if (entry.prefix != prefix) return entry.prefix < prefix ? -1 : 1;
   return CompareKeys(KeyAt(entry), key);
@@ -228,6 +223,10 @@ void BucketRef::PrefetchBlock() const {
   for (std::size_t line = 0; line < lines; ++line) Prefetch(block + kLine * line);
 }
 
+void BucketRef::PrefetchKey(int index) const {
+  if (index < Count()) Prefetch(RecordOf(h_.block->Entries()[index]));
+}
+
 bool BucketRef::PrefetchIndexSlot(std::string_view key, uint64_t& hash) const {
   if (h_.block->crowd == 0) return false;
   hash = KeyHash(key);
@@ -369,9 +368,15 @@ void BucketRef::SettleCrowd() const {
   Crowd& crowd = *CrowdOf();
   if (!space_.Sorted || crowd.sortedCount == h_.count) return;
   Block& block = *h_.block;
-  const uint32_t run = crowd.sortedCount;
   const uint32_t count = h_.count;
+  // Added keys are none of the run's, so sorting them with a short run gives the merge, without
+  // a search of the run for each of many added keys.
+  const uint32_t run = crowd.sortedCount < (count - crowd.sortedCount) / 8 ? 0 : crowd.sortedCount;
   SortEntries(block, run, count, crowd.keys);
+  if (run == 0) {
+    crowd.sortedCount = count;
+    return;
+  }
 
   // Each added key's place in the run, by binary search: the run may be long and its keys far
   // apart in memory, the added keys few. None of them is in the run already.

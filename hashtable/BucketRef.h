@@ -9,6 +9,7 @@
 #include "hashtable/Block.h"
 #include "hashtable/BlockArena.h"
 #include "hashtable/Crowd.h"
+#include "hashtable/KeyRecord.h"
 
 namespace hashtable_detail {
 
@@ -56,6 +57,9 @@ class BucketRef {
   }
   // Asks for the memory a coming lookup will read.
   void PrefetchBlock() const;
+  // Asks for the key at `index` of a settled bucket, as a walk through its keys will read it:
+  // in key order a crowded bucket's records are far apart.
+  void PrefetchKey(int index) const;
   // Asks for the memory a coming Add of the key to a crowded bucket will read, which the key's
   // whole-key hash leads to; then the hash goes to `hash` for the Add and the result is true.
   // Reads the block's first line, which PrefetchBlock asked for.
@@ -66,7 +70,12 @@ class BucketRef {
   void ReleaseStorage();
 
  private:
-  std::string_view KeyAt(const Entry& entry) const;
+  const char* RecordOf(const Entry& entry) const {
+    Block* block = h_.block;
+    return block->crowd != 0 ? (*space_.Crowds)[block->crowd].keys.Record(entry.keyOffset)
+                             : block->KeyArea() + entry.keyOffset;
+  }
+  std::string_view KeyAt(const Entry& entry) const { return RecordAt(RecordOf(entry)); }
   int CompareEntry(const Entry& entry, uint32_t prefix, std::string_view key) const;
   void SetCapacity(int capacity);
   // Stores a key at `index` without looking at the order; `hash` is its KeyHash when crowded.

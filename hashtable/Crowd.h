@@ -60,6 +60,7 @@ class CrowdSet {
  public:
   uint32_t Open();
   Crowd& operator[](uint32_t id) { return *crowds_[id - 1]; }
+  const Crowd& operator[](uint32_t id) const { return *crowds_[id - 1]; }
   void Close(uint32_t id);
   void CloseAll();
 

@@ -74,8 +74,17 @@ void SortItems(Item* items, std::size_t count, std::size_t depth, const CrowdKey
     std::sort(items, items + count, ByBytes);
     Item* largest = nullptr;
     std::size_t largestCount = 0;
+    // Sorted, the items' records are far apart: the groups' sorts each wait on theirs unless
+    // they are asked for ahead.
+    std::size_t fetched = 0;
     for (std::size_t begin = 0, end; begin < count; begin = end) {
       for (end = begin + 1; end < count && items[end].bytes == items[begin].bytes;) ++end;
+      for (; fetched < std::min(count, end + kAhead * 4); ++fetched) {
+        const uint64_t bytes = items[fetched].bytes;
+        if ((fetched + 1 < count && items[fetched + 1].bytes == bytes) ||
+            (fetched > 0 && items[fetched - 1].bytes == bytes))
+          Prefetch(keys.Record(items[fetched].keyOffset) + depth + kStep);
+      }
       // Only keys with more bytes to come can still differ.
       if (end - begin < 2 || (items[begin].bytes & kLengthMask) != kStep) continue;
       if (end - begin > largestCount) {
