@@ -250,7 +250,13 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
     const std::string_view key = KeyAt(old->Entries()[i]);
     liveBytes += VarintSize(key.size()) + key.size();
   }
+  // A bucket of many keys grows its places and its key area by half, both at once: by a
+  // quarter, one or the other at a time, it left blocks of about four times its size behind,
+  // each first touched, which other buckets seldom fit.
+  constexpr uint32_t kManyKeys = 64;
+  const bool many = h_.count >= kManyKeys;
   const uint32_t places = !old                     ? 4
+                          : many                   ? std::max(old->places, h_.count + h_.count / 2)
                           : h_.count < old->places ? old->places
                                                    : old->places + std::max(old->places / 4, 2u);
   // Room for a couple more keys like this one and a quarter more after that: growing often
@@ -259,6 +265,7 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
   const std::size_t wanted = liveBytes + recordBytes;
   const std::size_t keyBytes = wanted > kExactFit ? wanted
                                : !old             ? 3 * wanted
+                               : many             ? wanted + wanted / 2
                                                   : wanted + wanted / 4;
   const std::size_t head = sizeof(Block) + places * sizeof(Entry);
   if (keyBytes > UINT32_MAX - head) throw std::length_error("Key too long for the hash table");
