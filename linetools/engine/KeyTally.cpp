@@ -279,7 +279,10 @@ struct KeyTally::ShownBytes {
   const KeyTally& tally;
   std::string_view Bytes(std::uint32_t entry) const { return tally.ShownOf(entry); }
   void AskForPlace(std::uint32_t entry) const { tally.counts_->PrefetchEntry(entry); }
-  void AskForBytes(std::uint32_t entry) const { __builtin_prefetch(Bytes(entry).data()); }
+  void AskForBytes(std::uint32_t entry, std::size_t from) const {
+    const std::string_view bytes = Bytes(entry);
+    __builtin_prefetch(bytes.data() + std::min(from, bytes.size()));
+  }
 };
 
 void KeyTally::Finish() {

@@ -15,7 +15,7 @@ struct Keys {
   const std::vector<std::string>& all;
   std::string_view Bytes(std::uint32_t key) const { return all[key]; }
   void AskForPlace(std::uint32_t) const {}
-  void AskForBytes(std::uint32_t) const {}
+  void AskForBytes(std::uint32_t, std::size_t) const {}
 };
 
 std::vector<std::string> Sorted(const std::vector<std::string>& keys) {
