@@ -309,8 +309,15 @@ class RequestedRun {
     return line.shown.empty() ? 0 : PartOfKey(line.key, parts);
   }
   // In memory: whether `worker` tallies the non-empty line, and its hash if so. Results that go
-  // out range by range are split by bucket range, the others by the hash the tally needs anyway.
+  // out range by range are split by bucket range, or by range of sorted keys when they are
+  // sorted by their keys' bytes; the others by the hash the tally needs anyway.
   bool Owns(int worker, int workers, const ShapedLine& line, std::uint64_t& hash) const {
+    if (!splitters_.empty()) {
+      const auto owner = std::upper_bound(splitters_.begin(), splitters_.end(), line.key);
+      if (owner - splitters_.begin() != worker) return false;
+      hash = KeyTally::Hash(line.key);
+      return true;
+    }
     if (MergesResults()) {
       hash = KeyTally::Hash(line.key);
       return KeyTally::ShareOf(hash, workers) == worker;
@@ -444,6 +451,11 @@ class RequestedRun {
 
   void RunInMemory() {
     const int workers = held_ < kBytesForWorkers ? 1 : std::max(1, settings_.threads);
+    // Written bytes that fold to the key sort apart from it, so only results sorted by their
+    // keys' bytes split by range.
+    if (workers > 1 && request_.deduplicate && request_.order == Order::Sorted &&
+        !request_.ignoreCase)
+      splitters_ = RangeSplitters(workers);
     std::vector<std::unique_ptr<KeyTally>> tallies(static_cast<std::size_t>(workers));
     std::vector<Segment> segments;
     std::uint64_t keptLines = 0;
@@ -502,6 +514,40 @@ class RequestedRun {
     counts_.linesRemoved = keptLines - counts_.linesWritten;
   }
 
+  // Keys taken at even steps through the kept stream, sorted: the keys where one worker's range
+  // ends and the next one's begins, so that each tallies about its share. Which keys are taken
+  // changes only how the work is shared, never the bytes written.
+  std::vector<std::string> RangeSplitters(int workers) const {
+    constexpr std::uint64_t kSamples = 4096;
+    const char end = request_.nulSeparated ? '\0' : '\n';
+    std::uint64_t total = 0;
+    for (const std::string_view block : blocks_[1]) total += block.size();
+    const std::uint64_t step = std::max<std::uint64_t>(1, total / kSamples);
+    LineShaper shaper(request_);
+    std::vector<std::string> samples;
+    std::uint64_t before = 0;
+    for (const std::string_view block : blocks_[1]) {
+      for (std::uint64_t at = (step - before % step) % step; at < block.size(); at += step) {
+        // The line after the one the step falls in, as far as its first CR or LF.
+        const std::size_t from = block.find(end, at);
+        if (from == std::string_view::npos) break;
+        std::string_view line = block.substr(from + 1);
+        line = line.substr(0, line.find(end));
+        if (!request_.nulSeparated) line = line.substr(0, line.find('\r'));
+        const std::string_view key = shaper.Shape(line).key;
+        if (!key.empty()) samples.emplace_back(key);
+      }
+      before += block.size();
+    }
+    std::sort(samples.begin(), samples.end());
+    std::vector<std::string> splitters;
+    if (samples.empty()) return splitters;
+    for (int w = 1; w < workers; ++w)
+      splitters.push_back(samples[samples.size() * static_cast<std::size_t>(w) /
+                                  static_cast<std::size_t>(workers)]);
+    return splitters;
+  }
+
   // Where a tally's sorted results reach `pivot`.
   static std::size_t LowerBound(const KeyTally& tally, const TallyResult& pivot) {
     std::size_t low = 0;
@@ -517,8 +563,9 @@ class RequestedRun {
     return low;
   }
 
-  // The tallies' sorted results, cut into stretches at results of the largest tally: each
-  // stretch merged and formatted by one worker and written in turn.
+  // The tallies' sorted results, cut into stretches at results of the largest tally, or each
+  // tally's on its own when they hold ranges: each stretch merged and formatted by one worker and
+  // written in turn.
   void WriteSorted(const std::vector<std::unique_ptr<KeyTally>>& tallies, int workers) {
     std::size_t largest = 0;
     std::size_t total = 0;
@@ -526,18 +573,38 @@ class RequestedRun {
       total += tallies[t]->ResultCount();
       if (tallies[t]->ResultCount() > tallies[largest]->ResultCount()) largest = t;
     }
-    const std::size_t stretches = std::max<std::size_t>(1, total / kSegmentLines);
     // bounds[t][s]: where stretch s begins among tally t's results.
     std::vector<std::vector<std::size_t>> bounds(tallies.size());
-    for (std::size_t t = 0; t < tallies.size(); ++t) {
-      bounds[t].assign(stretches + 1, 0);
-      bounds[t][stretches] = tallies[t]->ResultCount();
-    }
-    for (std::size_t s = 1; s < stretches; ++s) {
-      const std::size_t at = tallies[largest]->ResultCount() * s / stretches;
-      const TallyResult pivot = tallies[largest]->Result(at);
-      for (std::size_t t = 0; t < tallies.size(); ++t)
-        bounds[t][s] = t == largest ? at : LowerBound(*tallies[t], pivot);
+    std::size_t stretches = 0;
+    if (!splitters_.empty()) {
+      // Each tally holds a range of the result: its stretches follow those of the one before.
+      std::vector<std::size_t> firstStretch;
+      for (const auto& tally : tallies) {
+        firstStretch.push_back(stretches);
+        stretches += std::max<std::size_t>(1, tally->ResultCount() / kSegmentLines);
+      }
+      for (std::size_t t = 0; t < tallies.size(); ++t) {
+        const std::size_t count = tallies[t]->ResultCount();
+        const std::size_t own =
+            (t + 1 < tallies.size() ? firstStretch[t + 1] : stretches) - firstStretch[t];
+        for (std::size_t s = 0; s <= stretches; ++s) {
+          const std::size_t k =
+              std::clamp(s, firstStretch[t], firstStretch[t] + own) - firstStretch[t];
+          bounds[t].push_back(count * k / own);
+        }
+      }
+    } else {
+      stretches = std::max<std::size_t>(1, total / kSegmentLines);
+      for (std::size_t t = 0; t < tallies.size(); ++t) {
+        bounds[t].assign(stretches + 1, 0);
+        bounds[t][stretches] = tallies[t]->ResultCount();
+      }
+      for (std::size_t s = 1; s < stretches; ++s) {
+        const std::size_t at = tallies[largest]->ResultCount() * s / stretches;
+        const TallyResult pivot = tallies[largest]->Result(at);
+        for (std::size_t t = 0; t < tallies.size(); ++t)
+          bounds[t][s] = t == largest ? at : LowerBound(*tallies[t], pivot);
+      }
     }
     WorkerGroup group;
     group.Run(workers, [&](int worker) {
@@ -850,6 +917,9 @@ class RequestedRun {
   std::vector<os::PageMemory> copies_;
   std::vector<std::unique_ptr<Mapping>> maps_;
   std::uint64_t held_ = 0;
+  // In memory, when workers tally ranges of sorted keys: the least key of each range but the
+  // first.
+  std::vector<std::string> splitters_;
   // In parts.
   std::optional<TemporaryFolder> folder_;
   std::unique_ptr<PartFiles> parts_;

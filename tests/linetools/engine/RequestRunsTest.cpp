@@ -85,10 +85,17 @@ std::vector<Choice> Choices(const TempFolder& folder) {
   request.nulSeparated = true;
   request.lineEnd = std::string(1, '\0');
   add("NUL-separated", request, {folder.Path("nul.txt")});
+  request.order = Order::Sorted;
+  add("NUL-separated, sorted", request, {folder.Path("nul.txt")});
+  request = Request(RunKind::Uniq, Order::Sorted);
+  request.ignoreCase = true;
+  request.trim = true;
+  add("sorted, ignoring case, trimmed", request, {in});
   add("sift-file", Request(RunKind::SiftFile, Order::Bucket, false), {in, other});
   request = Request(RunKind::SiftFile, Order::Input);
   request.common = true;
   add("sift-file common, unique", request, {in, other, other});
+  add("sift-file, unique, sorted", Request(RunKind::SiftFile, Order::Sorted), {in, other});
   request = Request(RunKind::SiftWords, Order::Sorted);
   request.keywords = {"name.1", "99"};
   add("sift-words, unique", request, {in});
