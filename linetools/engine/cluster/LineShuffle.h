@@ -50,7 +50,9 @@ Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
                      const lineengine::RunSettings& settings,
                      const lineengine::TemporaryFolder& folder, ShuffleFigures& figures);
 
-// The bytes one round may hold on a rank: what it sends, and as much again that it receives.
+// The bytes a rank sends in one round, to all ranks together, and the most it receives: each
+// sender fills at most this much over the ranks' count for each rank. A round holds them and a
+// copy of what is sent: three times this, 3/64 of the memory limit.
 std::uint64_t RoundBytes(const lineengine::RunSettings& settings);
 
 }  // namespace linecluster
