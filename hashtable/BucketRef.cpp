@@ -224,7 +224,7 @@ void BucketRef::PrefetchBlock() const {
 }
 
 void BucketRef::PrefetchKey(int index) const {
-  if (index < Count()) Prefetch(RecordOf(h_.block->Entries()[index]));
+  Prefetch(RecordOf(h_.block->Entries()[index]));
 }
 
 bool BucketRef::PrefetchIndexSlot(std::string_view key, uint64_t& hash) const {

@@ -57,8 +57,8 @@ class BucketRef {
   }
   // Asks for the memory a coming lookup will read.
   void PrefetchBlock() const;
-  // Asks for the key at `index` of a settled bucket, as a walk through its keys will read it:
-  // in key order a crowded bucket's records are far apart.
+  // Asks for the key at `index`, below Count, of a settled bucket, as a walk through its keys
+  // will read it: in key order a crowded bucket's records are far apart.
   void PrefetchKey(int index) const;
   // Asks for the memory a coming Add of the key to a crowded bucket will read, which the key's
   // whole-key hash leads to; then the hash goes to `hash` for the Add and the result is true.

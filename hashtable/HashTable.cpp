@@ -199,7 +199,8 @@ TKeyView THashTable::Keys(int Index) {
   FKeysCursorBucket = bucket;
   const int first = bucket > 0 ? FTotals[static_cast<std::size_t>(bucket - 1)] : 0;
   const BucketRef ref = BucketAt(bucket);
-  ref.PrefetchKey(Index - first + kKeysAhead);
+  // Small buckets came in whole with their blocks.
+  if (Index - first + kKeysAhead < ref.Count()) ref.PrefetchKey(Index - first + kKeysAhead);
   return ref.SettledGet(Index - first);
 }
 
