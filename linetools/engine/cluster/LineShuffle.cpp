@@ -91,13 +91,14 @@ class InputShuffle {
  public:
   InputShuffle(const Ranks& ranks, RangeInput& input, const lineengine::RunRequest& request,
                const KeyOwners* owners, const lineengine::RunSettings& settings,
-               const lineengine::TemporaryFolder& folder, ShuffleFigures& figures)
+               const lineengine::TemporaryFolder& folder, bool keepsOwn, ShuffleFigures& figures)
       : ranks_(ranks),
         request_(request),
         owners_(owners),
         settings_(settings),
         folder_(folder),
         figures_(figures),
+        keepsOwn_(keepsOwn),
         name_(folder.NameOf("share")),
         input_(input),
         lines_(input_, request.nulSeparated),
@@ -107,22 +108,33 @@ class InputShuffle {
 
   ~InputShuffle() {
     for (const int piece : pieces_) close(piece);
+    if (share_.ownFd >= 0) close(share_.ownFd);
   }
 
   // The share of this input that this rank holds once every rank has sent its lines.
-  int Run() {
+  InputShare Run() {
     ranks_.Together([&] {
       for (int r = 0; r < ranks_.Count(); ++r) pieces_.push_back(folder_.NewFile());
+      if (keepsOwn_) share_.ownFd = folder_.NewFile();
     });
+    share_.linesFrom.assign(pieces_.size(), 0);
+    const char end = request_.nulSeparated ? '\0' : '\n';
     while (true) {
       std::vector<std::string> out(static_cast<std::size_t>(ranks_.Count()));
       bool more = false;
-      ranks_.Together([&] { more = Fill(out); });
+      ranks_.Together([&] {
+        more = Fill(out);
+        if (keepsOwn_) AppendTo(share_.ownFd, name_, own_.data(), own_.size());
+        own_.clear();
+      });
       const std::string received = Exchange(out);
       ranks_.Together([&] {
         std::size_t at = 0;
         for (std::size_t r = 0; r < pieces_.size(); ++r) {
-          AppendTo(pieces_[r], name_, received.data() + at, receivedCounts_[r]);
+          const char* from = received.data() + at;
+          AppendTo(pieces_[r], name_, from, receivedCounts_[r]);
+          share_.linesFrom[r] +=
+              static_cast<std::uint64_t>(std::count(from, from + receivedCounts_[r], end));
           at += receivedCounts_[r];
         }
       });
@@ -130,8 +142,9 @@ class InputShuffle {
       if (!ranks_.Any(more)) break;
     }
     figures_.textBytes += input_.TextBytes();
-    int share = -1;
-    ranks_.Together([&] { share = Joined(pieces_, folder_, name_); });
+    ranks_.Together([&] { share_.fd = Joined(pieces_, folder_, name_); });
+    InputShare share = std::move(share_);
+    share_ = InputShare();
     return share;
   }
 
@@ -153,6 +166,10 @@ class InputShuffle {
       std::string& to = out[static_cast<std::size_t>(pendingOwner_)];
       if (!to.empty() && to.size() + pending_->size() + 1 > destinationBytes_) return true;
       to.append(*pending_).push_back(end);
+      if (keepsOwn_) {
+        own_.append(*pending_).push_back(end);
+        share_.owners.push_back(pendingOwner_);
+      }
       pending_.reset();
     }
   }
@@ -195,6 +212,7 @@ class InputShuffle {
   const lineengine::RunSettings& settings_;
   const lineengine::TemporaryFolder& folder_;
   ShuffleFigures& figures_;
+  bool keepsOwn_;
   std::string name_;
   RangeInput& input_;
   LineCursor lines_;
@@ -202,6 +220,8 @@ class InputShuffle {
   std::uint64_t destinationBytes_;
   std::vector<int> pieces_;  // what each rank sent, in the order sent
   std::vector<std::size_t> receivedCounts_;
+  InputShare share_;
+  std::string own_;  // this round's own lines
   std::optional<std::string_view> pending_;
   int pendingOwner_ = 0;
 };
@@ -209,12 +229,16 @@ class InputShuffle {
 }  // namespace
 
 Shares::~Shares() {
-  for (const int fd : files_) close(fd);
+  for (const InputShare& input : inputs_) {
+    close(input.fd);
+    if (input.ownFd >= 0) close(input.ownFd);
+  }
 }
 
 std::vector<std::string> Shares::Paths() const {
   std::vector<std::string> paths;
-  for (const int fd : files_) paths.push_back("/proc/self/fd/" + std::to_string(fd));
+  for (const InputShare& input : inputs_)
+    paths.push_back("/proc/self/fd/" + std::to_string(input.fd));
   return paths;
 }
 
@@ -224,8 +248,8 @@ std::uint64_t RoundBytes(const lineengine::RunSettings& settings) {
 }
 
 Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
-                     const lineengine::RunRequest& request, Routing routing,
-                     const lineengine::RunSettings& settings,
+                     const std::vector<bool>& keepsOwn, const lineengine::RunRequest& request,
+                     Routing routing, const lineengine::RunSettings& settings,
                      const lineengine::TemporaryFolder& folder, ShuffleFigures& figures) {
   std::vector<std::unique_ptr<RangeInput>> opened;
   for (const std::string& path : inputs)
@@ -245,9 +269,9 @@ Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
     owners = KeyOwners::BySplitters(SplittersOf(ranks, samples));
   }
   Shares shares;
-  for (const auto& input : opened) {
-    InputShuffle shuffle(ranks, *input, request, owners ? &*owners : nullptr, settings, folder,
-                         figures);
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    InputShuffle shuffle(ranks, *opened[i], request, owners ? &*owners : nullptr, settings, folder,
+                         keepsOwn[i], figures);
     shares.Add(shuffle.Run());
   }
   return shares;

@@ -15,22 +15,32 @@
 
 namespace linecluster {
 
-// A rank's share of the inputs: one nameless file of lines an input, each line ended by LF (by
-// NUL with NUL-separated lines), so that the engine reads the same lines back.
+// What a rank holds of one input once the lines went round. Files are nameless, each line ended
+// by LF (by NUL with NUL-separated lines), so that the engine reads the same lines back.
+struct InputShare {
+  int fd = -1;                           // the lines received, senders in rank order
+  std::vector<std::uint64_t> linesFrom;  // how many each rank sent
+  // When asked for: this rank's own lines, in its range's order, and the rank each went to.
+  int ownFd = -1;
+  std::vector<int> owners;
+};
+
+// A rank's share of the inputs, an InputShare an input.
 class Shares {
  public:
   Shares() = default;
   ~Shares();
-  Shares(Shares&& other) noexcept : files_(std::move(other.files_)) {}
+  Shares(Shares&& other) noexcept : inputs_(std::move(other.inputs_)) {}
   Shares(const Shares&) = delete;
   Shares& operator=(const Shares&) = delete;
 
-  void Add(int fd) { files_.push_back(fd); }
-  // Paths that open the files again, for the engine's inputs.
+  void Add(InputShare input) { inputs_.push_back(std::move(input)); }
+  const std::vector<InputShare>& Inputs() const { return inputs_; }
+  // Paths that open the received lines again, for the engine's inputs.
   std::vector<std::string> Paths() const;
 
  private:
-  std::vector<int> files_;
+  std::vector<InputShare> inputs_;
 };
 
 struct ShuffleFigures {
@@ -44,10 +54,11 @@ struct ShuffleFigures {
 // bytes in sorted order.
 enum class Routing { Stay, ByBucket, Sorted };
 
-// Taken by every rank together. Throws JobFailed.
+// Taken by every rank together; `keepsOwn` tells which inputs keep this rank's own lines. Throws
+// JobFailed.
 Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
-                     const lineengine::RunRequest& request, Routing routing,
-                     const lineengine::RunSettings& settings,
+                     const std::vector<bool>& keepsOwn, const lineengine::RunRequest& request,
+                     Routing routing, const lineengine::RunSettings& settings,
                      const lineengine::TemporaryFolder& folder, ShuffleFigures& figures);
 
 // The bytes a rank sends in one round, to all ranks together, and the most it receives: each

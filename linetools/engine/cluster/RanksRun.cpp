@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "linetools/engine/LineOutput.h"
 #include "linetools/engine/RequestRuns.h"
 #include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/cluster/LineAnswers.h"
 #include "linetools/engine/cluster/LineShuffle.h"
 #include "linetools/engine/cluster/Ranks.h"
 #include "linetools/engine/cluster/SharedOutput.h"
@@ -24,21 +26,25 @@ namespace {
 // MPI counts bytes in int.
 constexpr std::uint64_t kBroadcastBytes = std::uint64_t{1} << 30;
 
-// What of the request the ranks cannot do yet: these need each line's place in the whole input,
-// which a rank that owns a key range does not know.
+// What of the request the ranks cannot do yet.
 std::optional<std::string> Missing(const lineengine::RunRequest& request) {
   if (request.removedPath) return "--removed";
-  if (request.deduplicate && request.order == lineengine::Order::Input) return "--order input";
-  if (request.kind == lineengine::RunKind::SiftFile && !request.deduplicate)
-    return "sift-file without --uniq";
   // Sorted by the spelling written, which folding does not keep in order.
   if (request.ignoreCase && request.order == lineengine::Order::Sorted)
     return "--ignore-case with --order sorted";
   return std::nullopt;
 }
 
+// Whether the result is in the input's order but needs the key's owner to tell which lines are
+// kept: the readers then write it from the owners' answers.
+bool WrittenByReaders(const lineengine::RunRequest& request) {
+  return request.deduplicate ? request.order == lineengine::Order::Input
+                             : request.kind == lineengine::RunKind::SiftFile;
+}
+
 Routing RoutingOf(const lineengine::RunRequest& request) {
-  if (!request.deduplicate) return Routing::Stay;
+  if (!request.deduplicate)
+    return request.kind == lineengine::RunKind::SiftFile ? Routing::ByBucket : Routing::Stay;
   return request.order == lineengine::Order::Sorted ? Routing::Sorted : Routing::ByBucket;
 }
 
@@ -99,6 +105,30 @@ void ShareKeywords(std::vector<std::string>& keywords) {
   }
 }
 
+// A rank's part of an output, in a file of its own until every rank has one.
+struct LocalResult {
+  int fd = -1;
+  std::uint64_t bytes = 0;
+  LocalResult() = default;
+  LocalResult(LocalResult&& other) noexcept : fd(std::exchange(other.fd, -1)), bytes(other.bytes) {}
+  ~LocalResult() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+void WriteLocal(const lineengine::TemporaryFolder& folder, const std::string& lineEnd,
+                std::vector<LocalResult>& results,
+                const std::function<void(lineengine::LineOutput&)>& write) {
+  LocalResult& result = results.emplace_back();
+  result.fd = folder.NewFile();
+  lineengine::LineOutput lines("/proc/self/fd/" + std::to_string(result.fd), lineEnd);
+  write(lines);
+  lines.Commit();
+  const off_t end = lseek(result.fd, 0, SEEK_CUR);
+  if (end < 0) throw os::FileError::CannotRead(folder.NameOf("result"), errno);
+  result.bytes = static_cast<std::uint64_t>(end);
+}
+
 lineengine::RunCounts SummedCounts(const lineengine::RunCounts& mine) {
   const std::uint64_t counts[] = {mine.linesRead, mine.linesWritten, mine.linesRemoved,
                                   mine.distinct, mine.inputBytes};
@@ -121,31 +151,38 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
     std::optional<lineengine::TemporaryFolder> folder;
     ranks.Together([&] { folder.emplace(settings.temporaryFolder); });
     ShuffleFigures figures;
-    const Shares shares =
-        ShuffleInputs(ranks, shared.inputs, shared, RoutingOf(shared), settings, *folder, figures);
-    // The share's result, in a file of this rank's own until every rank has one.
-    struct Descriptor {
-      int fd = -1;
-      ~Descriptor() {
-        if (fd >= 0) close(fd);
-      }
-    } result;
-    std::uint64_t resultBytes = 0;
+    const bool byReaders = WrittenByReaders(shared);
+    std::vector<bool> keepsOwn;
+    for (std::size_t i = 0; i < shared.inputs.size(); ++i)
+      keepsOwn.push_back(byReaders && InKeptStream(shared, i));
+    const Shares shares = ShuffleInputs(ranks, shared.inputs, keepsOwn, shared, RoutingOf(shared),
+                                        settings, *folder, figures);
     lineengine::RunCounts counts;
-    ranks.Together([&] {
-      result.fd = folder->NewFile();
-      lineengine::RunRequest share = shared;
-      share.inputs = shares.Paths();
-      lineengine::LineOutput lines("/proc/self/fd/" + std::to_string(result.fd), request.lineEnd);
-      counts = lineengine::RunRequested(share, settings, lines, nullptr);
-      lines.Commit();
-      const off_t end = lseek(result.fd, 0, SEEK_CUR);
-      if (end < 0) throw os::FileError::CannotRead(folder->NameOf("result"), errno);
-      resultBytes = static_cast<std::uint64_t>(end);
-    });
+    // The result in this rank's files, one an input when the readers write it, else one.
+    std::vector<LocalResult> results;
+    if (byReaders) {
+      std::vector<std::string> answers;
+      ranks.Together([&] { answers = AnswersFor(shared, shares, counts); });
+      AnsweredLines answered(shared, ReturnAnswers(ranks, shared, std::move(answers), settings));
+      for (std::size_t i = 0; i < shares.Inputs().size(); ++i)
+        if (InKeptStream(shared, i))
+          ranks.Together([&] {
+            WriteLocal(*folder, request.lineEnd, results, [&](lineengine::LineOutput& lines) {
+              answered.Write(shares.Inputs()[i], &lines, nullptr, counts);
+            });
+          });
+    } else {
+      ranks.Together([&] {
+        WriteLocal(*folder, request.lineEnd, results, [&](lineengine::LineOutput& lines) {
+          lineengine::RunRequest share = shared;
+          share.inputs = shares.Paths();
+          counts = lineengine::RunRequested(share, settings, lines, nullptr);
+        });
+      });
+    }
     counts.inputBytes = figures.textBytes;
     SharedOutput written(ranks, output);
-    written.Write(result.fd, resultBytes);
+    for (const LocalResult& result : results) written.Write(result.fd, result.bytes);
     written.Commit();
     const lineengine::RunCounts summed = SummedCounts(counts);
     if (ranks.First()) report(summed);

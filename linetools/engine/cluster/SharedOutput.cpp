@@ -120,6 +120,7 @@ void SharedOutput::WriteFile(int fd, std::uint64_t size) {
   std::uint64_t offset = 0;
   MPI_Exscan(&size, &offset, 1, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
   if (ranks_.First()) offset = 0;
+  offset += written_;
   MPI_File file = MPI_FILE_NULL;
   ranks_.Together([&] {
     const int code =
@@ -152,7 +153,8 @@ void SharedOutput::WriteFile(int fd, std::uint64_t size) {
       failure = os::FileError("Cannot write file " + name_ + ": " + MpiCause(code), name_);
   }
   const int closed = MPI_File_close(&file);
-  const std::uint64_t total = ranks_.Sum(size);
+  const std::uint64_t total = written_ + ranks_.Sum(size);
+  written_ = total;
   ranks_.Together([&] {
     if (failure) throw *failure;
     if (closed != MPI_SUCCESS)

@@ -28,7 +28,7 @@ class SharedOutput {
   static std::optional<std::string> Refusal(const std::optional<std::string>& path);
 
   // Writes this rank's result, the first `size` bytes of `fd`, after the results of the ranks
-  // before it. Taken together; throws JobFailed.
+  // before it, all after what earlier calls wrote. Taken together; throws JobFailed.
   void Write(int fd, std::uint64_t size);
   // Puts the file in place. Taken together; throws JobFailed.
   void Commit();
@@ -44,6 +44,7 @@ class SharedOutput {
   std::string tempPath_;    // on every rank
   int tempFd_ = -1;         // the first rank's, which holds the lock of a save in progress
   int descriptor_ = -1;
+  std::uint64_t written_ = 0;  // by every rank, in earlier calls
 };
 
 }  // namespace linecluster

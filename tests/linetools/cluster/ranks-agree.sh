@@ -64,6 +64,9 @@ calls=(
   "uniq --repeated \$f1 \$f2"
   "uniq --once --order sorted \$f1"
   "uniq -i -c \$f1"
+  "uniq --order input -c \$f1 \$work/file2.gz"
+  "uniq --order input --repeated -i --trim \$f1"
+  "uniq --order input --once -c -z \$work/file1.nul"
   "uniq --trim --order sorted \$f1"
   "uniq -z \$work/file1.nul"
   "uniq -c \$work/cut.txt"
@@ -75,6 +78,8 @@ calls=(
   "sift-words --uniq --order sorted -k zhang \$f1"
   "sift-words --uniq -c -k wei \$work/cut.txt"
   "sift-file --uniq \$f1 \$f2 \$f3"
+  "sift-file \$f1 \$f2 \$f3"
+  "sift-file --common \$f1 \$work/cut.txt"
   "sift-file --uniq --common --order sorted -c \$f1 \$work/file2.gz"
 )
 failures=0
@@ -138,10 +143,8 @@ check_failed "a file-size limit" "$status" "Cannot write file $target"
 
 # What several ranks cannot do yet is refused before anything is read or written.
 refused=(
-  "uniq --order input \$f1 -o \$target"
   "uniq --removed \$work/out/removed \$f1 -o \$target"
   "uniq -i --order sorted \$f1 -o \$target"
-  "sift-file \$f1 \$f2 -o \$target"
   "uniq \$f1 -o \$work/out/target.gz"
 )
 for call in "${refused[@]}"; do
