@@ -281,6 +281,11 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
     block->Entries()[i] = Entry{entry.prefix, block->keyBytesUsed};
     block->keyBytesUsed += static_cast<uint32_t>(VarintSize(key.size()) + key.size());
   }
+  ReplaceBlock(block);
+}
+
+void BucketRef::ReplaceBlock(Block* block) {
+  Block* old = h_.block;
   if (old && old->objects) {
     h_.block = block;
     EnsureObjects();
@@ -321,15 +326,8 @@ void BucketRef::GrowCrowded() {
   auto* block =
       new (memory) Block{places, 0, static_cast<uint32_t>(granted - head), old->crowd, nullptr};
   std::memcpy(block->Entries(), old->Entries(), h_.count * sizeof(Entry));
-  if (old->objects) {
-    h_.block = block;
-    EnsureObjects();
-    std::memcpy(block->objects, old->objects, h_.count * sizeof(void*));
-    h_.block = old;
-  }
   old->crowd = 0;  // the crowd moves with the entries
-  ReleaseStorage();
-  h_.block = block;
+  ReplaceBlock(block);
 }
 
 Crowd* BucketRef::CrowdOf() const {
@@ -360,14 +358,7 @@ void BucketRef::BecomeCrowded() {
     crowd.index.Insert(KeyHash(key), offset);
   }
   crowd.sortedCount = h_.count;
-  if (old->objects) {
-    h_.block = block;
-    EnsureObjects();
-    std::memcpy(block->objects, old->objects, h_.count * sizeof(void*));
-    h_.block = old;
-  }
-  ReleaseStorage();
-  h_.block = block;
+  ReplaceBlock(block);
   block->crowd = id;
 }
 

@@ -83,6 +83,9 @@ class BucketRef {
   void MakeRoom(std::size_t recordBytes);
   void GrowCrowded();
   void EnsureObjects();
+  // Gives the bucket `block`, which holds its entries already, with the objects moved over, and
+  // the old block back to the arena.
+  void ReplaceBlock(Block* block);
   Crowd* CrowdOf() const;
   bool PrefetchIndexSlot(std::string_view key, uint64_t& hash) const;
   bool InCrowdIndex(uint64_t hash, std::string_view key) const;
