@@ -28,7 +28,6 @@ constexpr std::uint64_t kBroadcastBytes = std::uint64_t{1} << 30;
 
 // What of the request the ranks cannot do yet.
 std::optional<std::string> Missing(const lineengine::RunRequest& request) {
-  if (request.removedPath) return "--removed";
   // Sorted by the spelling written, which folding does not keep in order.
   if (request.ignoreCase && request.order == lineengine::Order::Sorted)
     return "--ignore-case with --order sorted";
@@ -56,8 +55,8 @@ bool Available(const Ranks& ranks, const lineengine::RunRequest& request,
     std::optional<std::string> reason;
     if (const auto missing = Missing(request))
       reason = *missing + " is not available on several ranks yet";
-    else
-      reason = SharedOutput::Refusal(output);
+    else if (!(reason = SharedOutput::Refusal(output)))
+      reason = SharedOutput::Refusal(request.removedPath);
     if (reason) {
       std::cerr << "linetool: " << *reason << "; run it without mpirun\n";
       available = 0;
@@ -152,26 +151,18 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
     ranks.Together([&] { folder.emplace(settings.temporaryFolder); });
     ShuffleFigures figures;
     const bool byReaders = WrittenByReaders(shared);
+    const bool answered = byReaders || shared.removedPath;
     std::vector<bool> keepsOwn;
     for (std::size_t i = 0; i < shared.inputs.size(); ++i)
-      keepsOwn.push_back(byReaders && InKeptStream(shared, i));
+      keepsOwn.push_back(answered && InKeptStream(shared, i));
     const Shares shares = ShuffleInputs(ranks, shared.inputs, keepsOwn, shared, RoutingOf(shared),
                                         settings, *folder, figures);
     lineengine::RunCounts counts;
-    // The result in this rank's files, one an input when the readers write it, else one.
+    // The result in this rank's files, one an input when the readers write it, else one; the
+    // lines left out one an input.
     std::vector<LocalResult> results;
-    if (byReaders) {
-      std::vector<std::string> answers;
-      ranks.Together([&] { answers = AnswersFor(shared, shares, counts); });
-      AnsweredLines answered(shared, ReturnAnswers(ranks, shared, std::move(answers), settings));
-      for (std::size_t i = 0; i < shares.Inputs().size(); ++i)
-        if (InKeptStream(shared, i))
-          ranks.Together([&] {
-            WriteLocal(*folder, request.lineEnd, results, [&](lineengine::LineOutput& lines) {
-              answered.Write(shares.Inputs()[i], &lines, nullptr, counts);
-            });
-          });
-    } else {
+    std::vector<LocalResult> removed;
+    if (!byReaders)
       ranks.Together([&] {
         WriteLocal(*folder, request.lineEnd, results, [&](lineengine::LineOutput& lines) {
           lineengine::RunRequest share = shared;
@@ -179,11 +170,39 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
           counts = lineengine::RunRequested(share, settings, lines, nullptr);
         });
       });
+    if (answered) {
+      // Counted by the engine already when it wrote the result.
+      lineengine::RunCounts ignored;
+      lineengine::RunCounts& answeredCounts = byReaders ? counts : ignored;
+      std::vector<std::string> answers;
+      ranks.Together([&] { answers = AnswersFor(shared, shares, answeredCounts); });
+      AnsweredLines lines(shared, ReturnAnswers(ranks, shared, std::move(answers), settings));
+      for (std::size_t i = 0; i < shares.Inputs().size(); ++i) {
+        if (!InKeptStream(shared, i)) continue;
+        const InputShare& input = shares.Inputs()[i];
+        ranks.Together([&] {
+          const auto walk = [&](lineengine::LineOutput* kept) {
+            if (!shared.removedPath) return lines.Write(input, kept, nullptr, answeredCounts);
+            WriteLocal(*folder, request.lineEnd, removed, [&](lineengine::LineOutput& left) {
+              lines.Write(input, kept, &left, answeredCounts);
+            });
+          };
+          if (!byReaders) return walk(nullptr);
+          WriteLocal(*folder, request.lineEnd, results,
+                     [&](lineengine::LineOutput& kept) { walk(&kept); });
+        });
+      }
     }
     counts.inputBytes = figures.textBytes;
     SharedOutput written(ranks, output);
     for (const LocalResult& result : results) written.Write(result.fd, result.bytes);
+    std::optional<SharedOutput> left;
+    if (shared.removedPath) {
+      left.emplace(ranks, shared.removedPath);
+      for (const LocalResult& part : removed) left->Write(part.fd, part.bytes);
+    }
     written.Commit();
+    if (left) left->Commit();
     const lineengine::RunCounts summed = SummedCounts(counts);
     if (ranks.First()) report(summed);
     if (showFigures) ShowFigures(ranks, figures);

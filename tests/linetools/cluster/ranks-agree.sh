@@ -54,8 +54,9 @@ tr '\n\r' '\0\0' <"$f1" >"$work/file1.nul"
 gzip -c "$f2" >"$work/file2.gz"
 printf '%s\n' anna.1 zhang 'wei.3' >"$work/keywords.txt"
 
-# Arguments of one call (inputs through $f1 and the like); each runs on 1 to 4 ranks and once
-# without mpirun, with a small memory limit so that lines go in several rounds.
+# Arguments of one call (inputs through $f1 and the like, the lines left out to $removed); each
+# runs on 1 to 4 ranks and once without mpirun, with a small memory limit so that lines go in
+# several rounds.
 calls=(
   "uniq \$f1"
   "uniq --order sorted \$f1"
@@ -67,6 +68,9 @@ calls=(
   "uniq --order input -c \$f1 \$work/file2.gz"
   "uniq --order input --repeated -i --trim \$f1"
   "uniq --order input --once -c -z \$work/file1.nul"
+  "uniq --order input --removed \$removed -i --trim --eol lf \$f1 \$f2"
+  "uniq --removed \$removed -c \$f1 \$work/file2.gz"
+  "uniq --order sorted --repeated --removed \$removed \$work/cut.txt"
   "uniq --trim --order sorted \$f1"
   "uniq -z \$work/file1.nul"
   "uniq -c \$work/cut.txt"
@@ -75,11 +79,13 @@ calls=(
   "uniq -c --order sorted - < \$f3"
   "sift-words --keywords-file \$work/keywords.txt \$f1"
   "sift-words --keywords-file - \$f1 < \$work/keywords.txt"
+  "sift-words -k anna --removed \$removed -z \$work/file1.nul"
   "sift-words --uniq --order sorted -k zhang \$f1"
   "sift-words --uniq -c -k wei \$work/cut.txt"
   "sift-file --uniq \$f1 \$f2 \$f3"
   "sift-file \$f1 \$f2 \$f3"
   "sift-file --common \$f1 \$work/cut.txt"
+  "sift-file --removed \$removed \$f1 \$f2"
   "sift-file --uniq --common --order sorted -c \$f1 \$work/file2.gz"
 )
 failures=0
@@ -92,20 +98,25 @@ without_time() { sed 's/,"seconds":[^,]*,"lines_per_second":[0-9]*//'; }
 for call in "${calls[@]}"; do
   input=/dev/null
   [[ $call == *" < "* ]] && input=${call##* < }
+  removed=$work/expected.removed
   eval "args=(${call%% < *}) input=$input"
   if ! "$linetool" "${args[@]}" --memory 32M --stats=json -o "$work/expected" \
     2>"$work/expected.stats" <"$input"; then
     fail "$call in one process: $(cat "$work/expected.stats")"
     continue
   fi
+  removed=$work/got.removed
+  eval "args=(${call%% < *})"
   for ranks in 1 2 3 4; do
-    rm -f "$work/got"
+    rm -f "$work/got" "$removed"
     if ! mpi "$ranks" "${args[@]}" --memory 32M --stats=json -o "$work/got" \
       2>"$work/got.stats" <"$input"; then
       fail "$call on $ranks ranks: $(cat "$work/got.stats")"
       continue
     fi
     cmp -s "$work/expected" "$work/got" || fail "$call on $ranks ranks: other bytes"
+    [[ $call != *'$removed'* ]] || cmp -s "$work/expected.removed" "$removed" ||
+      fail "$call on $ranks ranks: other lines removed"
     diff <(grep '^{' "$work/expected.stats" | without_time) \
       <(grep '^{' "$work/got.stats" | without_time) >/dev/null ||
       fail "$call on $ranks ranks: other --stats: $(cat "$work/expected.stats" "$work/got.stats")"
@@ -143,7 +154,7 @@ check_failed "a file-size limit" "$status" "Cannot write file $target"
 
 # What several ranks cannot do yet is refused before anything is read or written.
 refused=(
-  "uniq --removed \$work/out/removed \$f1 -o \$target"
+  "uniq --removed \$work/out/removed.gz \$f1 -o \$target"
   "uniq -i --order sorted \$f1 -o \$target"
   "uniq \$f1 -o \$work/out/target.gz"
 )
@@ -163,7 +174,7 @@ for moment in 0.5 1 1.5 2; do
   mpi 3 uniq "$work/long.txt" -o "$target" --tmp "$work/out" 2>/dev/null &
   job=$!
   sleep "$moment"
-  kill -TERM "$job"
+  kill -TERM "$job" 2>/dev/null || true  # it may be done already
   status=0
   wait "$job" || status=$?
   if [ "$status" -eq 0 ]; then  # done before the signal
