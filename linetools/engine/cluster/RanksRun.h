@@ -1,7 +1,8 @@
 // linetool's runs on the ranks of an MPI job, writing the same bytes as one process: each rank
 // reads its byte range of the inputs, lines go to the rank that owns their key's range of the
 // result's order, each rank runs the engine over its share, and the shares' results are written
-// in rank order into one output.
+// in rank order into one output. Where the input's order rules, the owners answer for each line
+// instead and each rank writes its own lines, as LineAnswers.h states.
 #pragma once
 
 #include <functional>
