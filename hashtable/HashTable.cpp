@@ -16,18 +16,6 @@ using hashtable_detail::Prefetch;
 
 namespace {
 
-// hash * 15 + byte over the bytes, four steps at once: the same value with a quarter of the
-// dependent multiplications, which is what the big table's hash is made of.
-uint32_t MultiplyHash(const unsigned char* bytes, std::size_t length) {
-  uint32_t hash = 0;
-  std::size_t i = 0;
-  for (; i + 4 <= length; i += 4)
-    hash =
-        hash * 50625u + bytes[i] * 3375u + bytes[i + 1] * 225u + bytes[i + 2] * 15u + bytes[i + 3];
-  for (; i < length; ++i) hash = hash * 15u + bytes[i];
-  return hash;
-}
-
 // How many buckets ahead a walk through Keys asks for the memory it will read, and how many keys
 // ahead inside a bucket.
 constexpr int kKeysPrefetchDistance = 4;
@@ -428,13 +416,20 @@ int THashTableBig::HashOf(std::string_view S) {
 int THashTableBig::BucketOf(std::string_view S) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(S.data());
   const std::size_t length = S.size();
-  if (length < 32) return static_cast<int>(MultiplyHash(bytes, length) & 0xFFFFF);
-  // Gathered first, a long key's sampled bytes are combined like a short key's.
-  unsigned char sampled[32];
-  std::size_t count = 0;
-  hashtable_detail::ForEachSampledByte(bytes, length,
-                                       [&](unsigned char byte) { sampled[count++] = byte; });
-  return static_cast<int>(MultiplyHash(sampled, count) & 0xFFFFF);
+  uint32_t hash = 0;
+  if (length < 32) {
+    // Four steps of hash * 15 + byte at once: the same value with a quarter of the dependent
+    // multiplications, which is what a short key's hash is made of.
+    std::size_t i = 0;
+    for (; i + 4 <= length; i += 4)
+      hash = hash * 50625u + bytes[i] * 3375u + bytes[i + 1] * 225u + bytes[i + 2] * 15u +
+             bytes[i + 3];
+    for (; i < length; ++i) hash = hash * 15u + bytes[i];
+  } else {
+    hashtable_detail::ForEachSampledByte(bytes, length,
+                                         [&](unsigned char byte) { hash = hash * 15u + byte; });
+  }
+  return static_cast<int>(hash & 0xFFFFF);
 }
 
 void THashTableBig::Resize(int, int) {}
