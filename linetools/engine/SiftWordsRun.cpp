@@ -9,6 +9,7 @@
 
 #include "linetools/core/Filter.h"
 #include "linetools/core/KeywordSet.h"
+#include "linetools/core/LineList.h"
 #include "linetools/core/TextOps.h"
 #include "linetools/engine/BlockReader.h"
 #include "linetools/engine/ByteSource.h"
@@ -22,18 +23,17 @@ namespace lineengine {
 
 namespace {
 
-// A worker's lower-cased copy of a block. The line splitter reads whole aligned 16-byte groups:
-// page memory starts aligned and keeps the slack after the text inside its last page.
+// A worker's lower-cased copy of a block, padded as the line splitter needs.
 class LoweredBlock {
  public:
   std::string_view CopyLowered(std::string_view block) {
-    if (memory_.Size() < block.size() + kSlack) memory_ = os::PageMemory(block.size() + kSlack);
+    const std::size_t padded = linecore::LineList::PaddedSize(block.size());
+    if (memory_.Size() < padded) memory_ = os::PageMemory(padded);
     linecore::LowerAsciiInto(block, memory_.Data());
     return std::string_view(memory_.Data(), block.size());
   }
 
  private:
-  static constexpr std::size_t kSlack = 16;
   os::PageMemory memory_;
 };
 
