@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "linetools/engine/KeyTally.h"
 #include "linetools/engine/cluster/Ranks.h"
 
 namespace linecluster {
@@ -18,6 +19,10 @@ class KeyOwners {
   static KeyOwners BySplitters(std::vector<std::string> splitters);
 
   int OwnerOf(std::string_view key) const;
+  // The rank a line read by `reader` goes to: empty lines are only counted, so they stay.
+  int OwnerOfLine(const lineengine::ShapedLine& line, int reader) const {
+    return line.shown.empty() ? reader : OwnerOf(line.key);
+  }
 
  private:
   int ranks_ = 1;

@@ -1,42 +1,40 @@
 // Runs whose result or removed lines follow the input's order, on several ranks: the rank that
-// owns a key decides which of its lines are kept and how often the key occurs, and sends the
-// answers back to the ranks that read the lines, which write their own lines in their range's
-// order.
+// owns a key decides which of its lines are kept and how often the key occurs (OwnerAnswers.h),
+// and sends the answers back to the ranks that read the lines, which write their own lines in
+// their range's order. Answers go and come back through local files, in rounds.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
+#include "linetools/engine/BucketParts.h"
 #include "linetools/engine/LineOutput.h"
 #include "linetools/engine/RunRequest.h"
 #include "linetools/engine/RunSettings.h"
+#include "linetools/engine/TemporaryFolder.h"
 #include "linetools/engine/cluster/LineShuffle.h"
+#include "linetools/engine/cluster/OwnerAnswers.h"
 #include "linetools/engine/cluster/Ranks.h"
+#include "linetools/engine/cluster/StretchReader.h"
 
 namespace linecluster {
 
-// Whether `input` is one of the lines that are kept or left out rather than sifted by.
-bool InKeptStream(const lineengine::RunRequest& request, std::size_t input);
-
-// The owner's answers for the lines it received of the kept stream, a string for each sender in
-// the order it sent them: a byte, 1 when the line is kept, then with -c its key's count. Adds the
-// lines read and the distinct keys to `counts`. Throws FileError.
-std::vector<std::string> AnswersFor(const lineengine::RunRequest& request, const Shares& shares,
-                                    lineengine::RunCounts& counts);
-
-// Sends each sender its answers and returns those about this rank's lines, an owner's a string.
-// Taken by every rank together; throws JobFailed.
-std::vector<std::string> ReturnAnswers(const Ranks& ranks, const lineengine::RunRequest& request,
-                                       std::vector<std::string> answers,
-                                       const lineengine::RunSettings& settings);
+// Sends each sender its answers, file r of `answers` to rank r, and returns the answers about
+// this rank's lines, file r those of owner r, each read from its start. Taken by every rank
+// together; throws JobFailed.
+std::unique_ptr<lineengine::PartFiles> ReturnAnswers(const Ranks& ranks,
+                                                     const lineengine::RunRequest& request,
+                                                     lineengine::PartFiles& answers,
+                                                     const lineengine::RunSettings& settings,
+                                                     const lineengine::TemporaryFolder& folder);
 
 // This rank's own lines of the kept stream with the answers about them, an input at a time.
 class AnsweredLines {
  public:
   // `answers`: as ReturnAnswers gives them.
-  AnsweredLines(const lineengine::RunRequest& request, std::vector<std::string> answers)
-      : request_(request), answers_(std::move(answers)), at_(answers_.size(), 0) {}
+  AnsweredLines(const lineengine::RunRequest& request, const Shares& shares, int rank,
+                std::unique_ptr<lineengine::PartFiles> answers,
+                const lineengine::RunSettings& settings);
 
   // Goes through the own lines of the next input of the kept stream: writes the kept ones to
   // `kept` and the others as read to `removed`, either of which may be null. Adds the lines
@@ -46,8 +44,11 @@ class AnsweredLines {
 
  private:
   const lineengine::RunRequest& request_;
-  std::vector<std::string> answers_;
-  std::vector<std::size_t> at_;  // the next answer from each owner
+  const KeyOwners* owners_;
+  int rank_;
+  const lineengine::RunSettings& settings_;
+  std::unique_ptr<lineengine::PartFiles> answers_;
+  std::vector<StretchReader> from_;  // each owner's answers, read in order
 };
 
 }  // namespace linecluster

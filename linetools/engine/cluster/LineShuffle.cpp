@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "linetools/core/LineList.h"
+#include "linetools/engine/BlockReader.h"
+#include "linetools/engine/ByteSource.h"
 #include "linetools/engine/KeyTally.h"
 #include "linetools/engine/cluster/KeyOwners.h"
 #include "linetools/engine/cluster/RangeInput.h"
@@ -166,19 +168,14 @@ class InputShuffle {
       std::string& to = out[static_cast<std::size_t>(pendingOwner_)];
       if (!to.empty() && to.size() + pending_->size() + 1 > destinationBytes_) return true;
       to.append(*pending_).push_back(end);
-      if (keepsOwn_) {
-        own_.append(*pending_).push_back(end);
-        share_.owners.push_back(pendingOwner_);
-      }
+      if (keepsOwn_) own_.append(*pending_).push_back(end);
       pending_.reset();
     }
   }
 
   int OwnerOf(std::string_view line) {
     if (!owners_) return ranks_.Rank();
-    const lineengine::ShapedLine shaped = shaper_.Shape(line);
-    // Empty lines are only counted; they stay where they are.
-    return shaped.shown.empty() ? ranks_.Rank() : owners_->OwnerOf(shaped.key);
+    return owners_->OwnerOfLine(shaper_.Shape(line), ranks_.Rank());
   }
 
   std::string Exchange(const std::vector<std::string>& out) {
@@ -235,6 +232,22 @@ Shares::~Shares() {
   }
 }
 
+void ForEachLineOf(int fd, const std::string& name, const lineengine::RunRequest& request,
+                   const lineengine::RunSettings& settings,
+                   const std::function<void(std::string_view line)>& visit) {
+  if (lseek(fd, 0, SEEK_SET) != 0) throw os::FileError::CannotRead(name, errno);
+  lineengine::BlockReader blocks(std::make_unique<lineengine::DescriptorSource>(fd, name, nullptr),
+                                 settings.BlockBytes(), request.nulSeparated);
+  for (std::string_view block = blocks.Next(); !block.empty(); block = blocks.Next()) {
+    if (request.nulSeparated) {
+      lineengine::ForEachNulLineIn(block, visit);
+    } else {
+      lineengine::ForEachLineIn(block, visit);
+    }
+    settings.CheckStop();
+  }
+}
+
 std::vector<std::string> Shares::Paths() const {
   std::vector<std::string> paths;
   for (const InputShare& input : inputs_)
@@ -274,6 +287,7 @@ Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
                          keepsOwn[i], figures);
     shares.Add(shuffle.Run());
   }
+  shares.SetOwners(std::move(owners));
   return shares;
 }
 

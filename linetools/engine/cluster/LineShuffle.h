@@ -5,12 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linetools/engine/RunRequest.h"
 #include "linetools/engine/RunSettings.h"
 #include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/cluster/KeyOwners.h"
 #include "linetools/engine/cluster/Ranks.h"
 
 namespace linecluster {
@@ -20,27 +24,36 @@ namespace linecluster {
 struct InputShare {
   int fd = -1;                           // the lines received, senders in rank order
   std::vector<std::uint64_t> linesFrom;  // how many each rank sent
-  // When asked for: this rank's own lines, in its range's order, and the rank each went to.
+  // When asked for: this rank's own lines, in its range's order.
   int ownFd = -1;
-  std::vector<int> owners;
 };
+
+// Calls visit(line) for each line of a share's file, from its start; throws FileError.
+void ForEachLineOf(int fd, const std::string& name, const lineengine::RunRequest& request,
+                   const lineengine::RunSettings& settings,
+                   const std::function<void(std::string_view line)>& visit);
 
 // A rank's share of the inputs, an InputShare an input.
 class Shares {
  public:
   Shares() = default;
   ~Shares();
-  Shares(Shares&& other) noexcept : inputs_(std::move(other.inputs_)) {}
+  Shares(Shares&& other) noexcept
+      : inputs_(std::move(other.inputs_)), owners_(std::move(other.owners_)) {}
   Shares(const Shares&) = delete;
   Shares& operator=(const Shares&) = delete;
 
   void Add(InputShare input) { inputs_.push_back(std::move(input)); }
   const std::vector<InputShare>& Inputs() const { return inputs_; }
+  // Where the lines went; none when they stayed with their reader.
+  void SetOwners(std::optional<KeyOwners> owners) { owners_ = std::move(owners); }
+  const KeyOwners* Owners() const { return owners_ ? &*owners_ : nullptr; }
   // Paths that open the received lines again, for the engine's inputs.
   std::vector<std::string> Paths() const;
 
  private:
   std::vector<InputShare> inputs_;
+  std::optional<KeyOwners> owners_;
 };
 
 struct ShuffleFigures {

@@ -174,9 +174,12 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
       // Counted by the engine already when it wrote the result.
       lineengine::RunCounts ignored;
       lineengine::RunCounts& answeredCounts = byReaders ? counts : ignored;
-      std::vector<std::string> answers;
-      ranks.Together([&] { answers = AnswersFor(shared, shares, answeredCounts); });
-      AnsweredLines lines(shared, ReturnAnswers(ranks, shared, std::move(answers), settings));
+      std::unique_ptr<lineengine::PartFiles> answers;
+      ranks.Together(
+          [&] { answers = AnswersFor(shared, shares, settings, *folder, answeredCounts); });
+      auto returned = ReturnAnswers(ranks, shared, *answers, settings, *folder);
+      answers.reset();
+      AnsweredLines lines(shared, shares, ranks.Rank(), std::move(returned), settings);
       for (std::size_t i = 0; i < shares.Inputs().size(); ++i) {
         if (!InKeptStream(shared, i)) continue;
         const InputShare& input = shares.Inputs()[i];

@@ -52,11 +52,15 @@ printf 'a\r\nb' >"$work/two.txt"
 tr '\n\r' '\0\0' <"$f1" >"$work/file1.nul"
 { head -c 200000 "$f1"; printf 'x\0y\n'; cat "$f2"; } >"$work/cut.txt"
 gzip -c "$f2" >"$work/file2.gz"
+# Larger than a rank's memory in the modes its owners answer in, every other line a copy of one
+# address: the owners' tallies go through several parts, one of them crowded past its pieces.
+crowded=$work/crowded.txt
+paste -d '\n' <(generate 4 200000) <(yes 'wei.7@ex.cn' | head -n 200000) >"$crowded"
 printf '%s\n' anna.1 zhang 'wei.3' >"$work/keywords.txt"
 
 # Arguments of one call (inputs through $f1 and the like, the lines left out to $removed); each
 # runs on 1 to 4 ranks and once without mpirun, with a small memory limit so that lines go in
-# several rounds.
+# several rounds and $crowded spills.
 calls=(
   "uniq \$f1"
   "uniq --order sorted \$f1"
@@ -87,6 +91,9 @@ calls=(
   "sift-file --common \$f1 \$work/cut.txt"
   "sift-file --removed \$removed \$f1 \$f2"
   "sift-file --uniq --common --order sorted -c \$f1 \$work/file2.gz"
+  "uniq --order input -c -i \$crowded"
+  "uniq --order input --repeated --removed \$removed - < \$crowded"
+  "sift-file --removed \$removed \$crowded \$f1"
 )
 failures=0
 fail() {
