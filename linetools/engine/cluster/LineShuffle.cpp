@@ -266,7 +266,8 @@ Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
                      const lineengine::TemporaryFolder& folder, ShuffleFigures& figures) {
   std::vector<std::unique_ptr<RangeInput>> opened;
   for (const std::string& path : inputs)
-    opened.push_back(std::make_unique<RangeInput>(ranks, path, request.nulSeparated, settings));
+    opened.push_back(
+        std::make_unique<RangeInput>(ranks, path, request.nulSeparated, settings, folder));
   std::optional<KeyOwners> owners;
   if (routing == Routing::ByBucket) owners = KeyOwners::ByBucket(ranks.Count());
   if (routing == Routing::Sorted) {

@@ -1,11 +1,16 @@
 #include "linetools/engine/cluster/RangeInput.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "linetools/engine/ByteSource.h"
+#include "linetools/engine/InputFile.h"
+#include "linetools/engine/cluster/LineShuffle.h"
 #include "os/FileError.h"
+#include "os/WriteAll.h"
 
 namespace linecluster {
 
@@ -49,7 +54,8 @@ class RangeSource : public lineengine::ByteSource {
 }  // namespace
 
 RangeInput::RangeInput(const Ranks& ranks, const std::string& path, bool nulSeparated,
-                       const lineengine::RunSettings& settings)
+                       const lineengine::RunSettings& settings,
+                       const lineengine::TemporaryFolder& folder)
     : path_(path), nulSeparated_(nulSeparated), settings_(settings) {
   Kind kind;
   ranks.Together([&] {
@@ -58,19 +64,20 @@ RangeInput::RangeInput(const Ranks& ranks, const std::string& path, bool nulSepa
   MPI_Bcast(&kind, 2, MPI_UINT64_T, 0, MPI_COMM_WORLD);
   if (kind.ranged != 0) {
     OpenRange(ranks, kind.size);
-    return;
+  } else {
+    Scatter(ranks, folder);
   }
-  ranks.Together([&] {
-    if (!ranks.First()) return;
-    whole_ = std::make_unique<lineengine::InputFile>(path);
-    reader_ = std::make_unique<lineengine::BlockReader>(
-        lineengine::OpenText(whole_->Descriptor(), whole_->Name(), settings.stop),
-        std::min(whole_->BlockSize(), settings.BlockBytes()), nulSeparated);
-  });
+  textBytes_ = to_ - from_;
+  reader_ = std::make_unique<lineengine::BlockReader>(
+      std::make_unique<RangeSource>(file_, path_, from_, to_),
+      static_cast<std::size_t>(std::min<std::uint64_t>(settings_.BlockBytes(),
+                                                       std::max<std::uint64_t>(to_ - from_, 64))),
+      nulSeparated_);
 }
 
 RangeInput::~RangeInput() {
   if (file_ != MPI_FILE_NULL) MPI_File_close(&file_);
+  if (local_ >= 0) close(local_);
 }
 
 RangeInput::Kind RangeInput::Look() {
@@ -105,24 +112,101 @@ void RangeInput::OpenRange(const Ranks& ranks, std::uint64_t size) {
   MPI_Allgather(&start, 1, MPI_UINT64_T, starts.data(), 1, MPI_UINT64_T, MPI_COMM_WORLD);
   from_ = start;
   to_ = rank + 1 == count ? textEnd_ : starts[rank + 1];
-  textBytes_ = to_ - from_;
-  reader_ = std::make_unique<lineengine::BlockReader>(
-      std::make_unique<RangeSource>(file_, path_, from_, to_),
-      static_cast<std::size_t>(std::min<std::uint64_t>(settings_.BlockBytes(),
-                                                       std::max<std::uint64_t>(to_ - from_, 64))),
-      nulSeparated_);
+}
+
+void RangeInput::Scatter(const Ranks& ranks, const lineengine::TemporaryFolder& folder) {
+  const auto count = static_cast<std::size_t>(ranks.Count());
+  const auto rank = static_cast<std::size_t>(ranks.Rank());
+  localName_ = folder.NameOf("input");
+  // Where each rank's range of the text starts, and where the text ends.
+  std::vector<std::uint64_t> starts(count + 1, 0);
+  ranks.Together([&] {
+    local_ = folder.NewFile();
+    if (!ranks.First()) return;
+    textEnd_ = Spool();
+    OpenLocal();
+    for (std::size_t r = 1; r < count; ++r) starts[r] = LineStartFrom(textEnd_ / count * r);
+    starts[count] = textEnd_;
+  });
+  MPI_Bcast(starts.data(), static_cast<int>(count + 1), MPI_UINT64_T, 0, MPI_COMM_WORLD);
+  SendRanges(ranks, starts);
+  ranks.Together([&] {
+    if (ranks.First()) {
+      to_ = starts[1];
+      return;
+    }
+    textEnd_ = starts[rank + 1] - starts[rank];
+    to_ = textEnd_;
+    OpenLocal();
+  });
+}
+
+std::uint64_t RangeInput::Spool() {
+  const lineengine::InputFile input(path_);
+  lineengine::BlockReader reader(
+      lineengine::OpenText(input.Descriptor(), input.Name(), settings_.stop),
+      std::min(input.BlockSize(), settings_.BlockBytes()), nulSeparated_);
+  std::uint64_t size = 0;
+  for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+    if (const int error = os::WriteAll(local_, block.data(), block.size()))
+      throw os::FileError::CannotWrite(localName_, error);
+    size += block.size();
+    settings_.CheckStop();
+  }
+  if (const auto nul = reader.EndingNul())
+    settings_.WarnOfNul(input.Name(), *nul, input.BytesFrom(*nul));
+  return size;
+}
+
+void RangeInput::SendRanges(const Ranks& ranks, const std::vector<std::uint64_t>& starts) {
+  const auto count = static_cast<std::size_t>(ranks.Count());
+  // Each round holds a round's bytes at the most, on the first rank as on the others.
+  const std::uint64_t piece =
+      std::max<std::uint64_t>(RoundBytes(settings_) / static_cast<std::uint64_t>(count), 1);
+  std::uint64_t longest = 0;
+  for (std::size_t r = 1; r < count; ++r) longest = std::max(longest, starts[r + 1] - starts[r]);
+  std::vector<int> sizes(count, 0);
+  std::vector<int> offsets(count, 0);
+  std::vector<char> sending;
+  std::vector<char> receiving(ranks.First() ? 0 : static_cast<std::size_t>(piece));
+  for (std::uint64_t done = 0; done < longest; done += piece) {
+    int total = 0;
+    for (std::size_t r = 1; r < count; ++r) {
+      const std::uint64_t from = std::min(starts[r] + done, starts[r + 1]);
+      sizes[r] = static_cast<int>(std::min(piece, starts[r + 1] - from));
+      offsets[r] = total;
+      total += sizes[r];
+    }
+    ranks.Together([&] {
+      if (!ranks.First()) return;
+      sending.resize(static_cast<std::size_t>(total));
+      for (std::size_t r = 1; r < count; ++r)
+        ReadAt(starts[r] + done, sending.data() + offsets[r], static_cast<std::size_t>(sizes[r]));
+      settings_.CheckStop();
+    });
+    const int mine = sizes[static_cast<std::size_t>(ranks.Rank())];
+    MPI_Scatterv(sending.data(), sizes.data(), offsets.data(), MPI_BYTE, receiving.data(), mine,
+                 MPI_BYTE, 0, MPI_COMM_WORLD);
+    ranks.Together([&] {
+      if (ranks.First()) return;
+      if (const int error = os::WriteAll(local_, receiving.data(), static_cast<std::size_t>(mine)))
+        throw os::FileError::CannotWrite(localName_, error);
+    });
+  }
+}
+
+void RangeInput::OpenLocal() {
+  const std::string path = "/proc/self/fd/" + std::to_string(local_);
+  const int code =
+      MPI_File_open(MPI_COMM_SELF, path.c_str(), MPI_MODE_RDONLY, MPI_INFO_NULL, &file_);
+  if (code != MPI_SUCCESS) {
+    file_ = MPI_FILE_NULL;
+    throw os::FileError("Cannot open file " + localName_ + ": " + MpiCause(code), localName_);
+  }
 }
 
 std::string_view RangeInput::NextBlock() {
-  if (!reader_) return {};
-  const std::string_view block = reader_->Next();
-  if (whole_) {
-    textBytes_ += block.size();
-    if (block.empty())
-      if (const auto nul = reader_->EndingNul())
-        settings_.WarnOfNul(whole_->Name(), *nul, whole_->BytesFrom(*nul));
-  }
-  return block;
+  return reader_->Next();
 }
 
 void RangeInput::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) const {
@@ -170,7 +254,7 @@ std::uint64_t RangeInput::LineStartFrom(std::uint64_t offset) const {
 
 std::vector<std::string> RangeInput::Sample(int count) const {
   std::vector<std::string> samples;
-  if (file_ == MPI_FILE_NULL || from_ == to_) return samples;
+  if (from_ == to_) return samples;
   char buffer[kSampleBytes];
   for (int k = 0; k < count; ++k) {
     const std::uint64_t start = LineStartFrom(

@@ -1,7 +1,8 @@
 // One input as the ranks read it: a regular uncompressed file in byte ranges, one a rank, each
 // read through MPI-IO and starting where a line starts, so that a line crossing a range's start
-// belongs to the rank before; anything else (standard input, a pipe, a compressed file) is read
-// whole by the first rank.
+// belongs to the rank before. Anything else (standard input, a pipe, a compressed file) is read by
+// the first rank into a local file, whose ranges it sends to the other ranks in rounds; each rank
+// then reads its range from its local copy the same way.
 #pragma once
 
 #include <mpi.h>
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "linetools/engine/BlockReader.h"
-#include "linetools/engine/InputFile.h"
 #include "linetools/engine/RunSettings.h"
+#include "linetools/engine/TemporaryFolder.h"
 #include "linetools/engine/cluster/Ranks.h"
 
 namespace linecluster {
@@ -23,7 +24,7 @@ class RangeInput {
  public:
   // Taken by every rank together; throws JobFailed when the input cannot be opened on a rank.
   RangeInput(const Ranks& ranks, const std::string& path, bool nulSeparated,
-             const lineengine::RunSettings& settings);
+             const lineengine::RunSettings& settings, const lineengine::TemporaryFolder& folder);
   ~RangeInput();
   RangeInput(const RangeInput&) = delete;
   RangeInput& operator=(const RangeInput&) = delete;
@@ -34,7 +35,7 @@ class RangeInput {
   // The bytes of text read by this rank so far.
   std::uint64_t TextBytes() const { return textBytes_; }
   // Up to `count` of this rank's lines, cut to their first KiB, taken at even steps through its
-  // range; none from an input read whole.
+  // range.
   std::vector<std::string> Sample(int count) const;
 
  private:
@@ -45,6 +46,13 @@ class RangeInput {
   };
   Kind Look();
   void OpenRange(const Ranks& ranks, std::uint64_t size);
+  // The first rank's text of the input in `local_`, and the ranges of it sent out.
+  void Scatter(const Ranks& ranks, const lineengine::TemporaryFolder& folder);
+  // Returns the size of the text.
+  std::uint64_t Spool();
+  void SendRanges(const Ranks& ranks, const std::vector<std::uint64_t>& starts);
+  // Opens `local_` for MPI-IO.
+  void OpenLocal();
   // The first byte at or after `offset` where a line starts, or the text's end.
   std::uint64_t LineStartFrom(std::uint64_t offset) const;
   // Reads `size` bytes at `offset`, all of which lie within the file; throws FileError.
@@ -56,7 +64,8 @@ class RangeInput {
   bool nulSeparated_;
   const lineengine::RunSettings& settings_;
   MPI_File file_ = MPI_FILE_NULL;
-  std::unique_ptr<lineengine::InputFile> whole_;
+  int local_ = -1;  // the text or this rank's range of it, when the input is not ranged
+  std::string localName_;
   std::uint64_t textEnd_ = 0;
   std::uint64_t from_ = 0;
   std::uint64_t to_ = 0;
