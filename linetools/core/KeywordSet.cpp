@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 namespace linecore {
@@ -85,17 +86,24 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords, std::string_vie
   std::vector<std::string_view> distinct;
   for (const std::string& keyword : keywords)
     if (!keyword.empty() && seen.insert(keyword).second) distinct.push_back(keyword);
-  std::vector<std::uint32_t> sharing(kSlots, 0);
+  // How many keywords chose the bytes of each slot, counted only where a bit says the slot was
+  // written, so that a few keywords do not pay for clearing every slot.
+  std::vector<std::uint64_t> shared(kSlots / 64, 0);
+  const auto sharing = std::make_unique_for_overwrite<std::uint32_t[]>(kSlots);
+  const auto sharingOf = [&](std::uint32_t slot) {
+    return InFilter(shared.data(), slot) ? sharing[slot] : 0;
+  };
   // How often the sample holds the four bytes of each slot: a keyword's bytes that are common in
   // the text would be compared at every occurrence.
-  std::vector<std::uint32_t> inSample(kSlots, 0);
   sample = sample.substr(0, kSampleBytes);
+  std::vector<std::uint32_t> inSample(sample.empty() ? 0 : kSlots, 0);
   for (std::size_t at = 0; at + kMaxGram <= sample.size(); ++at)
     ++inSample[SlotOf(GramAt(sample.data() + at, kMaxGram))];
   // The compares a keyword's bytes would cost: each occurrence compares every keyword there.
   const auto cost = [&](std::uint32_t gram) {
     const std::uint32_t slot = SlotOf(gram);
-    return (std::uint64_t{inSample[slot]} + 1) * (sharing[slot] + 1);
+    const std::uint64_t occurrences = inSample.empty() ? 0 : inSample[slot];
+    return (occurrences + 1) * (sharingOf(slot) + 1);
   };
   std::vector<std::uint32_t> slots[kMaxGram];
   for (const std::string_view keyword : distinct) {
@@ -112,7 +120,9 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords, std::string_vie
         offset = at;
       }
     }
-    ++sharing[SlotOf(gram)];
+    const std::uint32_t slot = SlotOf(gram);
+    sharing[slot] = sharingOf(slot) + 1;
+    shared[slot >> 6] |= std::uint64_t{1} << (slot & 63);
     const bool holdsBreak = keyword.find_first_of("\r\n") != std::string_view::npos;
     const std::size_t tailAt = keyword.size() > 8 ? keyword.size() - 8 : 0;
     classes_[length - 1].entries.push_back(
@@ -133,15 +143,17 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords, std::string_vie
                      [&](std::uint32_t a, std::uint32_t b) { return slots[c][a] < slots[c][b]; });
     std::vector<Entry> entries;
     lengthClass.filter.assign(kSlots / 64, 0);
-    lengthClass.firstEntry.assign(kSlots + 1, 0);
+    lengthClass.firstEntry = std::make_unique_for_overwrite<std::uint32_t[]>(kSlots + 1);
     for (const std::uint32_t e : order) {
       const std::uint32_t slot = slots[c][e];
+      if (!InFilter(lengthClass.filter.data(), slot)) {
+        lengthClass.filter[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+        lengthClass.firstEntry[slot] = static_cast<std::uint32_t>(entries.size());
+      }
       entries.push_back(lengthClass.entries[e]);
-      lengthClass.filter[slot >> 6] |= std::uint64_t{1} << (slot & 63);
-      ++lengthClass.firstEntry[slot + 1];
+      // The next slot's first entry too when its bit is set: the entries are in slot order.
+      lengthClass.firstEntry[slot + 1] = static_cast<std::uint32_t>(entries.size());
     }
-    for (std::size_t slot = 0; slot < kSlots; ++slot)
-      lengthClass.firstEntry[slot + 1] += lengthClass.firstEntry[slot];
     lengthClass.entries = std::move(entries);
   }
 }

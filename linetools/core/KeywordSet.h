@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,10 @@ class KeywordSet {
     // One bit per hash slot of the bytes looked at, so that most positions are ruled out by one
     // bit test on a few kilobytes that stay in the nearest cache.
     std::vector<std::uint64_t> filter;
-    // For each slot its first entry, one more closing the last: a set bit's keywords without a
-    // search.
-    std::vector<std::uint32_t> firstEntry;
+    // For each slot whose bit is set its first entry, and at the slot after it where its entries
+    // end: a set bit's keywords without a search. Written only there, so that a few keywords do
+    // not pay for clearing every slot.
+    std::unique_ptr<std::uint32_t[]> firstEntry;
     std::vector<Entry> entries;  // in slot order
   };
 
