@@ -168,6 +168,15 @@ bool ShowsProgress(linecli::ProgressBar mode) {
   return mode == linecli::ProgressBar::Always;
 }
 
+// On several ranks the first shows the job's progress, the others none.
+bool FirstOrOnlyRank() {
+#ifdef LINETOOL_RANKS
+  return linecluster::FirstOrOnlyRank();
+#else
+  return true;
+#endif
+}
+
 #ifdef LINETOOL_RANKS
 // Under mpirun with several ranks: the run shared by the ranks, the summary from the first.
 int RunOnRanks(const linecli::CommandLine& line, const lineengine::RunRequest& request,
@@ -231,7 +240,7 @@ int main(int argc, char** argv) {
 
   try {
     std::optional<linecli::ProgressDisplay> display;
-    if (ShowsProgress(line.progress)) display.emplace(progress);
+    if (ShowsProgress(line.progress) && FirstOrOnlyRank()) display.emplace(progress);
     lineengine::RunRequest request = linecli::RequestOf(line);
     if (request.kind == lineengine::RunKind::SiftWords)
       request.keywords = KeywordsOf(line, settings);

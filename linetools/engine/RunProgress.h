@@ -30,6 +30,12 @@ class RunProgress {
     done_.fetch_add(units, std::memory_order_relaxed);
     lines_.fetch_add(lines, std::memory_order_relaxed);
   }
+  // Puts the phase begun at these figures, as a sum of other runs' progress is shown.
+  void Set(std::uint64_t done, std::uint64_t total, std::uint64_t lines) {
+    done_.store(done, std::memory_order_relaxed);
+    total_.store(total, std::memory_order_relaxed);
+    lines_.store(lines, std::memory_order_relaxed);
+  }
   Reading Read() const {
     const char* phase = phase_.load(std::memory_order_acquire);
     return {phase, done_.load(std::memory_order_relaxed), total_.load(std::memory_order_relaxed),

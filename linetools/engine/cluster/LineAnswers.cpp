@@ -1,6 +1,7 @@
 #include "linetools/engine/cluster/LineAnswers.h"
 
 #include <mpi.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +12,19 @@
 
 namespace linecluster {
 
+namespace {
+
+// Lines between telling the progress, less one.
+constexpr std::uint64_t kAdvanceEvery = (std::uint64_t{1} << 16) - 1;
+
+}  // namespace
+
 std::unique_ptr<lineengine::PartFiles> ReturnAnswers(const Ranks& ranks,
                                                      const lineengine::RunRequest& request,
                                                      lineengine::PartFiles& answers,
                                                      const lineengine::RunSettings& settings,
-                                                     const lineengine::TemporaryFolder& folder) {
+                                                     const lineengine::TemporaryFolder& folder,
+                                                     JobProgress& progress) {
   const auto count = static_cast<std::size_t>(ranks.Count());
   const std::size_t record = AnswerBytes(request);
   // Whole answers, at most a round's room for each rank.
@@ -68,6 +77,7 @@ std::unique_ptr<lineengine::PartFiles> ReturnAnswers(const Ranks& ranks,
                                                           static_cast<std::size_t>(received[r])),
                        {});
     });
+    progress.Tick();
     if (!ranks.Any(more)) break;
   }
   ranks.Together([&] { got->Finish(); });
@@ -88,14 +98,28 @@ AnsweredLines::AnsweredLines(const lineengine::RunRequest& request, const Shares
   for (int owner = 0; owner < answers_->Count(); ++owner)
     from_.emplace_back(answers_->Descriptor(owner), answers_->Name(owner), 0,
                        answers_->Bytes(owner), bufferBytes);
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < shares.Inputs().size(); ++i) {
+    struct stat info;
+    if (InKeptStream(request, i) && fstat(shares.Inputs()[i].ownFd, &info) == 0)
+      bytes += static_cast<std::uint64_t>(info.st_size);
+  }
+  settings.BeginPhase("writing", bytes);
 }
 
 void AnsweredLines::Write(const InputShare& input, lineengine::LineOutput* kept,
                           lineengine::LineOutput* removed, lineengine::RunCounts& counts) {
   const std::size_t record = AnswerBytes(request_);
   lineengine::LineShaper shaper(request_);
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
   ForEachLineOf(input.ownFd, answers_->Folder().NameOf("own lines"), request_, settings_,
                 [&](std::string_view text) {
+                  bytes += text.size() + 1;
+                  if ((++lines & kAdvanceEvery) == 0) {
+                    settings_.Advance(bytes, kAdvanceEvery + 1);
+                    bytes = 0;
+                  }
                   const lineengine::ShapedLine shaped = shaper.Shape(text);
                   const int owner = owners_ ? owners_->OwnerOfLine(shaped, rank_) : rank_;
                   StretchReader& from = from_[static_cast<std::size_t>(owner)];
@@ -118,6 +142,7 @@ void AnsweredLines::Write(const InputShare& input, lineengine::LineOutput* kept,
                   kept->WriteLine(std::string_view(head, static_cast<std::size_t>(end - head)),
                                   shaped.shown);
                 });
+  settings_.Advance(bytes, lines & kAdvanceEvery);
 }
 
 }  // namespace linecluster

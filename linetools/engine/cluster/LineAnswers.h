@@ -12,6 +12,7 @@
 #include "linetools/engine/RunRequest.h"
 #include "linetools/engine/RunSettings.h"
 #include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/cluster/JobProgress.h"
 #include "linetools/engine/cluster/LineShuffle.h"
 #include "linetools/engine/cluster/OwnerAnswers.h"
 #include "linetools/engine/cluster/Ranks.h"
@@ -26,7 +27,8 @@ std::unique_ptr<lineengine::PartFiles> ReturnAnswers(const Ranks& ranks,
                                                      const lineengine::RunRequest& request,
                                                      lineengine::PartFiles& answers,
                                                      const lineengine::RunSettings& settings,
-                                                     const lineengine::TemporaryFolder& folder);
+                                                     const lineengine::TemporaryFolder& folder,
+                                                     JobProgress& progress);
 
 // This rank's own lines of the kept stream with the answers about them, an input at a time.
 class AnsweredLines {

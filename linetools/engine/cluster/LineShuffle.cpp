@@ -32,12 +32,15 @@ constexpr int kSamplesPerInput = 256;
 class LineCursor {
  public:
   LineCursor(RangeInput& input, bool nulSeparated) : input_(input), nulSeparated_(nulSeparated) {}
+  // The bytes of the blocks taken so far.
+  std::uint64_t Bytes() const { return bytes_; }
   // The next line, valid until the next call; false once they are over.
   bool Next(std::string_view& line) {
     while (true) {
       if (nulSeparated_ ? NextNulLine(line) : NextBrokenLine(line)) return true;
       block_ = input_.NextBlock();
       if (block_.empty()) return false;
+      bytes_ += block_.size();
       if (!nulSeparated_)
         lines_ = linecore::LineList::Iterator(block_.data(), block_.data() + block_.size());
     }
@@ -62,6 +65,7 @@ class LineCursor {
   bool nulSeparated_;
   std::string_view block_;
   linecore::LineList::Iterator lines_;
+  std::uint64_t bytes_ = 0;
 };
 
 void AppendTo(int fd, const std::string& name, const char* data, std::size_t size) {
@@ -93,13 +97,15 @@ class InputShuffle {
  public:
   InputShuffle(const Ranks& ranks, RangeInput& input, const lineengine::RunRequest& request,
                const KeyOwners* owners, const lineengine::RunSettings& settings,
-               const lineengine::TemporaryFolder& folder, bool keepsOwn, ShuffleFigures& figures)
+               const lineengine::TemporaryFolder& folder, bool keepsOwn, ShuffleFigures& figures,
+               JobProgress& progress)
       : ranks_(ranks),
         request_(request),
         owners_(owners),
         settings_(settings),
         folder_(folder),
         figures_(figures),
+        progress_(progress),
         keepsOwn_(keepsOwn),
         name_(folder.NameOf("share")),
         input_(input),
@@ -141,6 +147,10 @@ class InputShuffle {
         }
       });
       ++figures_.rounds;
+      settings_.Advance(lines_.Bytes() - advanced_, linesTaken_);
+      advanced_ = lines_.Bytes();
+      linesTaken_ = 0;
+      progress_.Tick();
       if (!ranks_.Any(more)) break;
     }
     figures_.textBytes += input_.TextBytes();
@@ -163,6 +173,7 @@ class InputShuffle {
           throw std::runtime_error("a line of 1 GiB or more cannot be sent to another rank");
         pending_ = line;
         pendingOwner_ = OwnerOf(line);
+        ++linesTaken_;
         if (++lines % 65536 == 0) settings_.CheckStop();
       }
       std::string& to = out[static_cast<std::size_t>(pendingOwner_)];
@@ -209,6 +220,7 @@ class InputShuffle {
   const lineengine::RunSettings& settings_;
   const lineengine::TemporaryFolder& folder_;
   ShuffleFigures& figures_;
+  JobProgress& progress_;
   bool keepsOwn_;
   std::string name_;
   RangeInput& input_;
@@ -221,6 +233,9 @@ class InputShuffle {
   std::string own_;  // this round's own lines
   std::optional<std::string_view> pending_;
   int pendingOwner_ = 0;
+  // What the progress was told of.
+  std::uint64_t advanced_ = 0;
+  std::uint64_t linesTaken_ = 0;
 };
 
 }  // namespace
@@ -263,11 +278,16 @@ std::uint64_t RoundBytes(const lineengine::RunSettings& settings) {
 Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
                      const std::vector<bool>& keepsOwn, const lineengine::RunRequest& request,
                      Routing routing, const lineengine::RunSettings& settings,
-                     const lineengine::TemporaryFolder& folder, ShuffleFigures& figures) {
+                     const lineengine::TemporaryFolder& folder, ShuffleFigures& figures,
+                     JobProgress& progress) {
   std::vector<std::unique_ptr<RangeInput>> opened;
-  for (const std::string& path : inputs)
+  std::uint64_t bytes = 0;
+  for (const std::string& path : inputs) {
     opened.push_back(
         std::make_unique<RangeInput>(ranks, path, request.nulSeparated, settings, folder));
+    bytes += opened.back()->TextBytes();
+  }
+  settings.BeginPhase("reading", bytes);
   std::optional<KeyOwners> owners;
   if (routing == Routing::ByBucket) owners = KeyOwners::ByBucket(ranks.Count());
   if (routing == Routing::Sorted) {
@@ -285,7 +305,7 @@ Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
   Shares shares;
   for (std::size_t i = 0; i < opened.size(); ++i) {
     InputShuffle shuffle(ranks, *opened[i], request, owners ? &*owners : nullptr, settings, folder,
-                         keepsOwn[i], figures);
+                         keepsOwn[i], figures, progress);
     shares.Add(shuffle.Run());
   }
   shares.SetOwners(std::move(owners));

@@ -14,6 +14,7 @@
 #include "linetools/engine/RunRequest.h"
 #include "linetools/engine/RunSettings.h"
 #include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/cluster/JobProgress.h"
 #include "linetools/engine/cluster/KeyOwners.h"
 #include "linetools/engine/cluster/Ranks.h"
 
@@ -67,12 +68,13 @@ struct ShuffleFigures {
 // bytes in sorted order.
 enum class Routing { Stay, ByBucket, Sorted };
 
-// Taken by every rank together; `keepsOwn` tells which inputs keep this rank's own lines. Throws
-// JobFailed.
+// Taken by every rank together; `keepsOwn` tells which inputs keep this rank's own lines. The
+// bytes read advance `settings`' progress, passed on by `progress` each round. Throws JobFailed.
 Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
                      const std::vector<bool>& keepsOwn, const lineengine::RunRequest& request,
                      Routing routing, const lineengine::RunSettings& settings,
-                     const lineengine::TemporaryFolder& folder, ShuffleFigures& figures);
+                     const lineengine::TemporaryFolder& folder, ShuffleFigures& figures,
+                     JobProgress& progress);
 
 // The bytes a rank sends in one round, to all ranks together, and the most it receives: each
 // sender fills at most this much over the ranks' count for each rank. A round holds them and a

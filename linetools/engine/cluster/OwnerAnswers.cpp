@@ -114,6 +114,7 @@ class ShareTally {
       if (fstat(input.fd, &info) != 0) throw os::FileError::CannotRead(name_, errno);
       bytes += static_cast<std::uint64_t>(info.st_size);
     }
+    settings_.BeginPhase("de-duplicating", bytes);
     const std::size_t senders = inputs_.empty() ? 0 : inputs_[0].linesFrom.size();
     auto answers = std::make_unique<lineengine::PartFiles>(
         folder_, "answers", static_cast<int>(senders), settings_.PartBufferBytes());
@@ -137,12 +138,19 @@ class ShareTally {
   template <typename Sift, typename Keep>
   void ForEachShareLine(Sift&& sift, Keep&& keep) {
     lineengine::LineShaper shaper(request_);
+    std::uint64_t seen = 0;
+    std::uint64_t bytes = 0;
     for (int kept = 0; kept < 2; ++kept) {
       std::uint64_t index = 0;
       for (std::size_t i = 0; i < inputs_.size(); ++i) {
         if (InKeptStream(request_, i) != (kept == 1)) continue;
         ForEachLineOf(inputs_[i].fd, name_, request_, settings_, [&](std::string_view line) {
           ++counts_.linesRead;
+          bytes += line.size() + 1;
+          if ((++seen & (kCheckEvery - 1)) == 0) {
+            settings_.Advance(bytes, kCheckEvery);
+            bytes = 0;
+          }
           const lineengine::ShapedLine shaped = shaper.Shape(line);
           if (kept == 0) {
             if (!shaped.shown.empty()) sift(shaped.key);
@@ -153,6 +161,7 @@ class ShareTally {
         });
       }
     }
+    settings_.Advance(bytes, seen & (kCheckEvery - 1));
   }
 
   // Writes each sender its answers, lines in the order they came in; kept(index, count) tells

@@ -19,6 +19,14 @@ bool SeveralRanks() {
   return false;
 }
 
+bool FirstOrOnlyRank() {
+  for (const char* name : {"OMPI_COMM_WORLD_RANK", "PMI_RANK", "PMIX_RANK"}) {
+    const char* value = std::getenv(name);
+    if (value) return std::atoi(value) == 0;
+  }
+  return true;
+}
+
 std::string MpiCause(int code) {
   char text[MPI_MAX_ERROR_STRING];
   int size = 0;

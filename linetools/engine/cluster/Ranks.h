@@ -13,6 +13,10 @@ namespace linecluster {
 // so that a plain run never starts MPI.
 bool SeveralRanks();
 
+// False when mpirun started this process as a rank other than the first; looks at the
+// environment only.
+bool FirstOrOnlyRank();
+
 // What an MPI error code says, without the library's call stack.
 std::string MpiCause(int code);
 

@@ -13,6 +13,7 @@
 #include "linetools/engine/LineOutput.h"
 #include "linetools/engine/RequestRuns.h"
 #include "linetools/engine/TemporaryFolder.h"
+#include "linetools/engine/cluster/JobProgress.h"
 #include "linetools/engine/cluster/LineAnswers.h"
 #include "linetools/engine/cluster/LineShuffle.h"
 #include "linetools/engine/cluster/Ranks.h"
@@ -146,6 +147,10 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
   if (!Available(ranks, request, output)) return RanksEnd::NotAvailable;
   lineengine::RunRequest shared = request;
   ShareKeywords(shared.keywords);
+  JobProgress progress(ranks, settings.progress);
+  // Each rank's steps advance its own progress; the first rank shows the job's.
+  lineengine::RunSettings own = settings;
+  own.progress = &progress.Own();
   try {
     std::optional<lineengine::TemporaryFolder> folder;
     ranks.Together([&] { folder.emplace(settings.temporaryFolder); });
@@ -156,7 +161,7 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
     for (std::size_t i = 0; i < shared.inputs.size(); ++i)
       keepsOwn.push_back(answered && InKeptStream(shared, i));
     const Shares shares = ShuffleInputs(ranks, shared.inputs, keepsOwn, shared, RoutingOf(shared),
-                                        settings, *folder, figures);
+                                        own, *folder, figures, progress);
     lineengine::RunCounts counts;
     // The result in this rank's files, one an input when the readers write it, else one; the
     // lines left out one an input.
@@ -164,10 +169,12 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
     std::vector<LocalResult> removed;
     if (!byReaders)
       ranks.Together([&] {
-        WriteLocal(*folder, request.lineEnd, results, [&](lineengine::LineOutput& lines) {
-          lineengine::RunRequest share = shared;
-          share.inputs = shares.Paths();
-          counts = lineengine::RunRequested(share, settings, lines, nullptr);
+        progress.While([&] {
+          WriteLocal(*folder, request.lineEnd, results, [&](lineengine::LineOutput& lines) {
+            lineengine::RunRequest share = shared;
+            share.inputs = shares.Paths();
+            counts = lineengine::RunRequested(share, own, lines, nullptr);
+          });
         });
       });
     if (answered) {
@@ -175,24 +182,27 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
       lineengine::RunCounts ignored;
       lineengine::RunCounts& answeredCounts = byReaders ? counts : ignored;
       std::unique_ptr<lineengine::PartFiles> answers;
-      ranks.Together(
-          [&] { answers = AnswersFor(shared, shares, settings, *folder, answeredCounts); });
-      auto returned = ReturnAnswers(ranks, shared, *answers, settings, *folder);
+      ranks.Together([&] {
+        progress.While([&] { answers = AnswersFor(shared, shares, own, *folder, answeredCounts); });
+      });
+      auto returned = ReturnAnswers(ranks, shared, *answers, own, *folder, progress);
       answers.reset();
-      AnsweredLines lines(shared, shares, ranks.Rank(), std::move(returned), settings);
+      AnsweredLines lines(shared, shares, ranks.Rank(), std::move(returned), own);
       for (std::size_t i = 0; i < shares.Inputs().size(); ++i) {
         if (!InKeptStream(shared, i)) continue;
         const InputShare& input = shares.Inputs()[i];
         ranks.Together([&] {
-          const auto walk = [&](lineengine::LineOutput* kept) {
-            if (!shared.removedPath) return lines.Write(input, kept, nullptr, answeredCounts);
-            WriteLocal(*folder, request.lineEnd, removed, [&](lineengine::LineOutput& left) {
-              lines.Write(input, kept, &left, answeredCounts);
-            });
-          };
-          if (!byReaders) return walk(nullptr);
-          WriteLocal(*folder, request.lineEnd, results,
-                     [&](lineengine::LineOutput& kept) { walk(&kept); });
+          progress.While([&] {
+            const auto walk = [&](lineengine::LineOutput* kept) {
+              if (!shared.removedPath) return lines.Write(input, kept, nullptr, answeredCounts);
+              WriteLocal(*folder, request.lineEnd, removed, [&](lineengine::LineOutput& left) {
+                lines.Write(input, kept, &left, answeredCounts);
+              });
+            };
+            if (!byReaders) return walk(nullptr);
+            WriteLocal(*folder, request.lineEnd, results,
+                       [&](lineengine::LineOutput& kept) { walk(&kept); });
+          });
         });
       }
     }
@@ -206,6 +216,7 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
     }
     written.Commit();
     if (left) left->Commit();
+    progress.Finish();
     const lineengine::RunCounts summed = SummedCounts(counts);
     if (ranks.First()) report(summed);
     if (showFigures) ShowFigures(ranks, figures);

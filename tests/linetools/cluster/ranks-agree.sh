@@ -135,6 +135,18 @@ done
 mpi 3 uniq --order sorted "$f1" >"$work/got" || fail "standard output on 3 ranks"
 cmp -s "$work/expected" "$work/got" || fail "standard output on 3 ranks: other bytes"
 
+# The first rank's bar, fed by the others' figures, leaves the bytes as they were; the last
+# figures on their way must not hold the job up.
+for call in "uniq --order input --memory 32M \$crowded" "uniq --memory 32M - < \$crowded"; do
+  input=/dev/null
+  [[ $call == *" < "* ]] && input=${call##* < }
+  eval "args=(${call%% < *}) input=$input"
+  "$linetool" "${args[@]}" -o "$work/expected" <"$input"
+  mpi 3 "${args[@]}" --progress -o "$work/got" 2>"$work/err" <"$input" ||
+    fail "$call with --progress: $(tr '\r' '\n' <"$work/err" | tail -3)"
+  cmp -s "$work/expected" "$work/got" || fail "$call with --progress: other bytes"
+done
+
 # A failing rank: the target stays as it was, no temporary file is left beside it, and the
 # message names the rank, the file and the cause.
 target=$work/out/target.txt
