@@ -1,7 +1,6 @@
 #include "linetools/engine/RequestRuns.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,28 +119,40 @@ std::string ReadWhole(int fd, const std::string& name) {
   return bytes;
 }
 
-// A regular file mapped whole, read-only, padded for the line splitter: the padding lies in the
-// file's last page, which reads as zeros past its end.
-class Mapping {
+// A regular file read whole into huge pages, on all threads, padded for the line splitter. The
+// tally, the sort and the writing reach its lines at random: mapped in small pages, the file cost
+// a page walk at most of those reaches.
+class HeldFile {
  public:
-  Mapping(int fd, std::size_t size, const std::string& name) : size_(size) {
-    if (size_ == 0) return;
-    void* data = mmap(nullptr, Padded(), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) throw os::FileError::CannotRead(name, errno);
-    data_ = static_cast<char*>(data);
-    madvise(data_, size_, MADV_SEQUENTIAL);
+  HeldFile(int fd, std::size_t size, const std::string& name, const RunSettings& settings)
+      : memory_(linecore::LineList::PaddedSize(size)), size_(size) {
+    const std::size_t stripes = (size + kReadStripe - 1) / kReadStripe;
+    std::atomic<std::size_t> nextStripe{0};
+    WorkerGroup group;
+    const auto threads = std::min<std::size_t>(stripes, static_cast<std::size_t>(settings.threads));
+    group.Run(static_cast<int>(std::max<std::size_t>(threads, 1)), [&](int) {
+      for (std::size_t stripe = nextStripe++; stripe < stripes; stripe = nextStripe++) {
+        settings.CheckStop();
+        group.ThrowIfGivenUp();
+        const std::size_t from = stripe * kReadStripe;
+        const std::size_t to = std::min(size, from + kReadStripe);
+        for (std::size_t at = from; at < to;) {
+          const ssize_t n = pread(fd, memory_.Data() + at, to - at, static_cast<off_t>(at));
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) throw os::FileError::CannotRead(name, n < 0 ? errno : EIO);
+          at += static_cast<std::size_t>(n);
+        }
+        settings.Advance(to - from, 0);
+      }
+    });
   }
-  ~Mapping() {
-    if (data_) munmap(data_, Padded());
-  }
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-  std::string_view Text() const { return {data_, size_}; }
+  std::string_view Text() const { return {memory_.Data(), size_}; }
 
  private:
-  std::size_t Padded() const { return linecore::LineList::PaddedSize(size_); }
+  // Bytes a thread reads between looks at the stop flag.
+  static constexpr std::size_t kReadStripe = std::size_t{16} << 20;
 
-  char* data_ = nullptr;
+  os::PageMemory memory_;
   std::size_t size_;
 };
 
@@ -379,8 +390,9 @@ class RequestedRun {
       unsigned char head[8] = {};
       const ssize_t got = pread(file.Descriptor(), head, sizeof head, 0);
       if (CompressionOf(head, got > 0 ? static_cast<std::size_t>(got) : 0) == Compression::None) {
-        maps_.push_back(std::make_unique<Mapping>(file.Descriptor(), file.Size(), file.Name()));
-        std::string_view text = maps_.back()->Text();
+        heldFiles_.push_back(
+            std::make_unique<HeldFile>(file.Descriptor(), file.Size(), file.Name(), settings_));
+        std::string_view text = heldFiles_.back()->Text();
         if (const std::size_t nul = text.find('\0');
             !request_.nulSeparated && nul != std::string_view::npos) {
           settings_.WarnOfNul(file.Name(), nul, text.size() - nul);
@@ -389,7 +401,6 @@ class RequestedRun {
         counts_.inputBytes += text.size();
         held_ += text.size();
         blocks_[sifting ? 0 : 1].push_back(text);
-        settings_.Advance(text.size(), 0);
         return;
       }
     }
@@ -426,7 +437,7 @@ class RequestedRun {
     blocks_[0].clear();
     blocks_[1].clear();
     copies_.clear();
-    maps_.clear();
+    heldFiles_.clear();
     held_ = 0;
   }
 
@@ -915,7 +926,7 @@ class RequestedRun {
   // In memory: the blocks of the sifting files [0] and of the kept stream [1].
   std::vector<std::string_view> blocks_[2];
   std::vector<os::PageMemory> copies_;
-  std::vector<std::unique_ptr<Mapping>> maps_;
+  std::vector<std::unique_ptr<HeldFile>> heldFiles_;
   std::uint64_t held_ = 0;
   // In memory, when workers tally ranges of sorted keys: the least key of each range but the
   // first.
