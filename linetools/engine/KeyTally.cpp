@@ -298,21 +298,13 @@ void KeyTally::Finish() {
         if (Wanted(CountOf(entry))) order_.push_back({0, 0, entry});
     return;
   }
-  // Sorted: by the bytes written; bucket order: by the big table's bucket, then the key's bytes.
-  order_.reserve(entries);
-  for (std::uint32_t entry = 0; entry < entries; ++entry) {
-    if (!Wanted(CountOf(entry))) continue;
-    if (order == Order::Sorted) {
-      order_.push_back(PrefixItemOf(ShownOf(entry), entry));
-    } else {
-      const std::string_view key = counts_->At(entry).Key();
-      const auto bucket = static_cast<std::uint64_t>(THashTableBig::BucketOf(key));
-      order_.push_back({(bucket << 32) | (PrefixOf(key) >> 32),
-                        static_cast<std::uint32_t>(PrefixOf(key, 4) >> 32), entry});
-    }
-  }
   if (order == Order::Sorted) {
-    SortByPrefix(order_.data(), order_.size(), ShownBytes{*this});
+    // By the bytes written.
+    const auto forEachWanted = [this, entries](const auto& visit) {
+      for (std::uint32_t entry = 0; entry < entries; ++entry)
+        if (Wanted(CountOf(entry))) visit(entry);
+    };
+    SortKeysByPrefix(forEachWanted, ShownBytes{*this}, order_);
     // The numbers are spent: they take each result's bytes written, so that writing reads them
     // from here instead of from its entry, which lies anywhere.
     for (std::size_t i = 0; i < order_.size(); ++i) {
@@ -322,13 +314,22 @@ void KeyTally::Finish() {
       order_[i].rank = reinterpret_cast<std::uintptr_t>(shown.data());
       order_[i].next = static_cast<std::uint32_t>(shown.size());
     }
-  } else {
-    std::sort(order_.begin(), order_.end(), [this](const PrefixItem& a, const PrefixItem& b) {
-      if (a.rank != b.rank) return a.rank < b.rank;
-      if (a.next != b.next) return a.next < b.next;
-      return counts_->At(a.key).Key() < counts_->At(b.key).Key();
-    });
+    return;
   }
+  // Bucket order: by the big table's bucket, then the key's bytes.
+  order_.reserve(entries);
+  for (std::uint32_t entry = 0; entry < entries; ++entry) {
+    if (!Wanted(CountOf(entry))) continue;
+    const std::string_view key = counts_->At(entry).Key();
+    const auto bucket = static_cast<std::uint64_t>(THashTableBig::BucketOf(key));
+    order_.push_back({(bucket << 32) | (PrefixOf(key) >> 32),
+                      static_cast<std::uint32_t>(PrefixOf(key, 4) >> 32), entry});
+  }
+  std::sort(order_.begin(), order_.end(), [this](const PrefixItem& a, const PrefixItem& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (a.next != b.next) return a.next < b.next;
+    return counts_->At(a.key).Key() < counts_->At(b.key).Key();
+  });
 }
 
 std::size_t KeyTally::ResultCount() const {

@@ -1,6 +1,7 @@
-// Sorting of keys by their leading bytes held as numbers: an in-place radix sort on the first
-// twelve bytes; keys that share all twelve are sorted the same way on their next twelve, and so
-// on.
+// Sorting of keys by their leading bytes held as numbers: the keys are first placed in groups by
+// their first two bytes, which leaves groups a cache holds; an in-place radix sort orders each
+// group on the twelve bytes after those two; keys that share all twelve are sorted the same way
+// on their next twelve, and so on.
 #pragma once
 
 #include <algorithm>
@@ -36,6 +37,9 @@ inline PrefixItem PrefixItemOf(std::string_view bytes, std::uint32_t key) {
 
 namespace prefix_sort_detail {
 
+// Bytes that place a key in its group before the numbers take over, and the groups they make.
+constexpr std::size_t kPlaced = 2;
+constexpr std::size_t kGroups = std::size_t{1} << (8 * kPlaced);
 // Bytes a pass of the radix sort reads from the numbers before they are refilled from the keys.
 constexpr std::size_t kHeld = 12;
 // Below this many items a comparison sort is faster than another pass.
@@ -204,22 +208,47 @@ void Refill(PrefixItem* items, const std::vector<Tied>& tied, const Keys& keys) 
   }
 }
 
+// A key's group: its first two bytes, a short key's padded with zero bytes as in the numbers.
+inline std::size_t GroupOf(std::string_view bytes) {
+  const auto at = [&bytes](std::size_t i) {
+    return i < bytes.size() ? static_cast<std::size_t>(static_cast<unsigned char>(bytes[i])) : 0;
+  };
+  return at(0) << 8 | at(1);
+}
+
 }  // namespace prefix_sort_detail
 
-// Sorts ascending by the keys' bytes, the items' numbers made by PrefixItemOf. `keys` tells a
-// key's bytes through Bytes(key), and is asked for them ahead through AskForPlace(key) and, a
-// little later, AskForBytes(key, from) for those from `from` on.
-template <typename Keys>
-void SortByPrefix(PrefixItem* items, std::size_t n, const Keys& keys) {
+// Sorts ascending by their bytes the keys that forEachKey(visit) calls visit(key) for, the same
+// ones in the same order each of the two times it is called: `sorted` ends up holding them in
+// order, as the items' `key` (their numbers are spent). `keys` tells a key's bytes through
+// Bytes(key), and is asked for them ahead through AskForPlace(key) and, a little later,
+// AskForBytes(key, from) for those from `from` on.
+template <typename Keys, typename ForEachKey>
+void SortKeysByPrefix(const ForEachKey& forEachKey, const Keys& keys,
+                      std::vector<PrefixItem>& sorted) {
   using namespace prefix_sort_detail;
+  // Both passes read the keys in the caller's order, which is where they lie for a tally.
+  std::vector<std::size_t> groupEnds(kGroups + 1, 0);
+  forEachKey([&](std::uint32_t key) { ++groupEnds[GroupOf(keys.Bytes(key)) + 1]; });
+  for (std::size_t g = 1; g <= kGroups; ++g) groupEnds[g] += groupEnds[g - 1];
+  sorted.resize(groupEnds[kGroups]);
+  forEachKey([&](std::uint32_t key) {
+    const std::string_view bytes = keys.Bytes(key);
+    sorted[groupEnds[GroupOf(bytes)]++] =
+        PrefixItemOf(bytes.substr(std::min(kPlaced, bytes.size())), key);
+  });
+  // Each group's end has moved to the next one's start.
   std::vector<Tied> tied;
-  if (n > 1) SortHeld(items, 0, n, 0, 0, tied);
+  for (std::size_t g = 0, begin = 0; g < kGroups; begin = groupEnds[g++]) {
+    if (groupEnds[g] - begin > 1)
+      SortHeld(sorted.data(), begin, groupEnds[g] - begin, kPlaced, 0, tied);
+  }
   std::vector<Tied> still;
   while (!tied.empty()) {
-    Refill(items, tied, keys);
+    Refill(sorted.data(), tied, keys);
     still.clear();
     for (const Tied& t : tied) {
-      PrefixItem* const at = items + t.begin;
+      PrefixItem* const at = sorted.data() + t.begin;
       if (std::all_of(at, at + t.size,
                       [](const PrefixItem& item) { return item.rank == 0 && item.next == 0; })) {
         // Every key ends here, which only keys holding NUL bytes can do while tied.
@@ -227,7 +256,7 @@ void SortByPrefix(PrefixItem* items, std::size_t n, const Keys& keys) {
           return keys.Bytes(a.key) < keys.Bytes(b.key);
         });
       } else {
-        SortHeld(items, t.begin, t.size, t.offset + kHeld, 0, still);
+        SortHeld(sorted.data(), t.begin, t.size, t.offset + kHeld, 0, still);
       }
     }
     tied.swap(still);
