@@ -307,6 +307,12 @@ class RequestedRun {
   }
 
  private:
+  // The least key of a range of sorted keys, and its first bytes as PrefixOf holds them.
+  struct Splitter {
+    std::uint64_t head;
+    std::string key;
+  };
+
   // Bucket order of a de-duplication comes out range by range; every other result is merged.
   bool MergesResults() const { return !request_.deduplicate || request_.order != Order::Bucket; }
   ResultOrder ResultsBefore() const {
@@ -324,7 +330,13 @@ class RequestedRun {
   // sorted by their keys' bytes; the others by the hash the tally needs anyway.
   bool Owns(int worker, int workers, const ShapedLine& line, std::uint64_t& hash) const {
     if (!splitters_.empty()) {
-      const auto owner = std::upper_bound(splitters_.begin(), splitters_.end(), line.key);
+      // Most keys differ from a splitter in their first eight bytes, compared as one number.
+      const std::uint64_t head = PrefixOf(line.key);
+      const auto owner = std::upper_bound(splitters_.begin(), splitters_.end(), line.key,
+                                          [head](std::string_view key, const Splitter& splitter) {
+                                            return head != splitter.head ? head < splitter.head
+                                                                         : key < splitter.key;
+                                          });
       if (owner - splitters_.begin() != worker) return false;
       hash = KeyTally::Hash(line.key);
       return true;
@@ -528,7 +540,7 @@ class RequestedRun {
   // Keys taken at even steps through the kept stream, sorted: the keys where one worker's range
   // ends and the next one's begins, so that each tallies about its share. Which keys are taken
   // changes only how the work is shared, never the bytes written.
-  std::vector<std::string> RangeSplitters(int workers) const {
+  std::vector<Splitter> RangeSplitters(int workers) const {
     constexpr std::uint64_t kSamples = 4096;
     const char end = request_.nulSeparated ? '\0' : '\n';
     std::uint64_t total = 0;
@@ -551,11 +563,13 @@ class RequestedRun {
       before += block.size();
     }
     std::sort(samples.begin(), samples.end());
-    std::vector<std::string> splitters;
+    std::vector<Splitter> splitters;
     if (samples.empty()) return splitters;
-    for (int w = 1; w < workers; ++w)
-      splitters.push_back(samples[samples.size() * static_cast<std::size_t>(w) /
-                                  static_cast<std::size_t>(workers)]);
+    for (int w = 1; w < workers; ++w) {
+      std::string& key =
+          samples[samples.size() * static_cast<std::size_t>(w) / static_cast<std::size_t>(workers)];
+      splitters.push_back({PrefixOf(key), std::move(key)});
+    }
     return splitters;
   }
 
@@ -930,7 +944,7 @@ class RequestedRun {
   std::uint64_t held_ = 0;
   // In memory, when workers tally ranges of sorted keys: the least key of each range but the
   // first.
-  std::vector<std::string> splitters_;
+  std::vector<Splitter> splitters_;
   // In parts.
   std::optional<TemporaryFolder> folder_;
   std::unique_ptr<PartFiles> parts_;
