@@ -208,6 +208,29 @@ void Refill(PrefixItem* items, const std::vector<Tied>& tied, const Keys& keys) 
   }
 }
 
+// Sorts the tied stretches on their keys' next bytes, and so on until none is left tied.
+template <typename Keys>
+void SortTied(PrefixItem* items, std::vector<Tied>& tied, const Keys& keys) {
+  std::vector<Tied> still;
+  while (!tied.empty()) {
+    Refill(items, tied, keys);
+    still.clear();
+    for (const Tied& t : tied) {
+      PrefixItem* const at = items + t.begin;
+      if (std::all_of(at, at + t.size,
+                      [](const PrefixItem& item) { return item.rank == 0 && item.next == 0; })) {
+        // Every key ends here, which only keys holding NUL bytes can do while tied.
+        std::sort(at, at + t.size, [&keys](const PrefixItem& a, const PrefixItem& b) {
+          return keys.Bytes(a.key) < keys.Bytes(b.key);
+        });
+      } else {
+        SortHeld(items, t.begin, t.size, t.offset + kHeld, 0, still);
+      }
+    }
+    tied.swap(still);
+  }
+}
+
 // A key's group: its first two bytes, a short key's padded with zero bytes as in the numbers.
 inline std::size_t GroupOf(std::string_view bytes) {
   const auto at = [&bytes](std::size_t i) {
@@ -243,24 +266,17 @@ void SortKeysByPrefix(const ForEachKey& forEachKey, const Keys& keys,
     if (groupEnds[g] - begin > 1)
       SortHeld(sorted.data(), begin, groupEnds[g] - begin, kPlaced, 0, tied);
   }
-  std::vector<Tied> still;
-  while (!tied.empty()) {
-    Refill(sorted.data(), tied, keys);
-    still.clear();
-    for (const Tied& t : tied) {
-      PrefixItem* const at = sorted.data() + t.begin;
-      if (std::all_of(at, at + t.size,
-                      [](const PrefixItem& item) { return item.rank == 0 && item.next == 0; })) {
-        // Every key ends here, which only keys holding NUL bytes can do while tied.
-        std::sort(at, at + t.size, [&keys](const PrefixItem& a, const PrefixItem& b) {
-          return keys.Bytes(a.key) < keys.Bytes(b.key);
-        });
-      } else {
-        SortHeld(sorted.data(), t.begin, t.size, t.offset + kHeld, 0, still);
-      }
-    }
-    tied.swap(still);
-  }
+  SortTied(sorted.data(), tied, keys);
+}
+
+// Sorts ascending by the keys' bytes the `n` items made by PrefixItemOf, without placing them in
+// groups first: for a few keys, or keys a cache already holds.
+template <typename Keys>
+void SortByPrefix(PrefixItem* items, std::size_t n, const Keys& keys) {
+  using namespace prefix_sort_detail;
+  std::vector<Tied> tied;
+  if (n > 1) SortHeld(items, 0, n, 0, 0, tied);
+  SortTied(items, tied, keys);
 }
 
 }  // namespace lineengine

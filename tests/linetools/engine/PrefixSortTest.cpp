@@ -29,6 +29,17 @@ std::vector<std::string> Sorted(const std::vector<std::string>& keys) {
   return sorted;
 }
 
+// The same keys sorted without being placed in groups first.
+std::vector<std::string> SortedUngrouped(const std::vector<std::string>& keys) {
+  std::vector<lineengine::PrefixItem> items;
+  for (std::uint32_t i = 0; i < keys.size(); ++i)
+    items.push_back(lineengine::PrefixItemOf(keys[i], i));
+  lineengine::SortByPrefix(items.data(), items.size(), Keys{keys});
+  std::vector<std::string> sorted;
+  for (const lineengine::PrefixItem& item : items) sorted.push_back(keys[item.key]);
+  return sorted;
+}
+
 TEST(PrefixSortTest, OrdersAsTheBytesDo) {
   std::mt19937 random(7);
   const std::string heads[] = {"",
@@ -58,6 +69,7 @@ TEST(PrefixSortTest, OrdersAsTheBytesDo) {
     std::vector<std::string> shuffled = keys;
     std::shuffle(shuffled.begin(), shuffled.end(), random);
     EXPECT_EQ(Sorted(shuffled), keys);
+    EXPECT_EQ(SortedUngrouped(shuffled), keys);
   }
 }
 
