@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "linetools/engine/BucketParts.h"
+
 namespace lineengine {
 
 namespace {
@@ -15,11 +17,24 @@ constexpr std::size_t kSamplesPerPart = 64;
 constexpr std::uint64_t kSamplePlaces = 256;
 constexpr std::size_t kSampleWindow = std::size_t{8} << 10;
 
+// Whether equal ranges of buckets give each part about its share of the samples, give or take
+// an eighth: then a key's part needs no more than its bucket.
+bool EvenOverBucketRanges(const std::vector<std::string>& samples, int parts) {
+  std::vector<std::size_t> shares(static_cast<std::size_t>(parts));
+  for (const std::string& sample : samples)
+    ++shares[static_cast<std::size_t>(PartOfKey(sample, parts))];
+  const std::size_t even = samples.size() / static_cast<std::size_t>(parts);
+  return std::all_of(shares.begin(), shares.end(), [even](std::size_t share) {
+    return share * 8 >= even * 7 && share * 8 <= even * 9;
+  });
+}
+
 }  // namespace
 
 KeyRanges::KeyRanges(std::vector<std::string> samples, int parts) {
   if (parts < 2) return;
-  if (samples.size() < kSamplesPerPart * static_cast<std::size_t>(parts)) {
+  if (samples.size() < kSamplesPerPart * static_cast<std::size_t>(parts) ||
+      EvenOverBucketRanges(samples, parts)) {
     for (int part = 1; part < parts; ++part) {
       const auto first =
           (static_cast<std::int64_t>(part) * THashTable::MaxBucketCount + parts - 1) / parts;

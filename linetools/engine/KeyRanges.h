@@ -17,13 +17,15 @@ namespace lineengine {
 class KeyRanges {
  public:
   // `parts` ranges with about as many of the `samples` in each, in any order; with too few
-  // samples to tell, equal ranges of buckets.
+  // samples to tell, or samples that equal ranges of buckets already share out evenly, equal
+  // ranges of buckets.
   KeyRanges(std::vector<std::string> samples, int parts);
 
   // Which range holds the key. Ranges follow the table's order, so keys of range i all come
   // before those of range i + 1.
-  int PartOf(std::string_view key) const {
-    const int bucket = THashTableBig::BucketOf(key);
+  int PartOf(std::string_view key) const { return PartOf(key, THashTableBig::BucketOf(key)); }
+  // The same for a key whose bucket is known.
+  int PartOf(std::string_view key, int bucket) const {
     int part = 0;
     for (const Bound& bound : bounds_) {
       if (bucket < bound.bucket ||

@@ -68,6 +68,16 @@ TEST(KeyRanges, WithoutEnoughSamplesRangesAreEqualBucketRanges) {
   }
 }
 
+// Keys spread over all buckets need no bytes compared to find their range.
+TEST(KeyRanges, EvenlySpreadSamplesGiveEqualBucketRanges) {
+  const std::vector<std::string> keys = LinesOf(linetool_fixtures::Addresses(5, 20000, 20000));
+  for (const int parts : {2, 3}) {
+    const KeyRanges ranges(keys, parts);
+    for (const std::string& key : keys)
+      ASSERT_EQ(ranges.PartOf(key), lineengine::PartOfKey(key, parts)) << parts << " " << key;
+  }
+}
+
 TEST(KeyRanges, FileSamplesAreWholeLinesOfTheFile) {
   testsupport::TempFolder folder;
   const std::string text = linetool_fixtures::Addresses(8, 200000, 50000);
