@@ -8,6 +8,7 @@
 #include "linetools/core/TextOps.h"
 #include "linetools/engine/BlockReader.h"
 #include "linetools/engine/ByteSource.h"
+#include "linetools/engine/HeldDistinct.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/KeyRanges.h"
 #include "linetools/engine/LineReader.h"
@@ -115,10 +116,17 @@ bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
   struct TextTooLarge {};
   // Where a plain file is read from, a sample of its lines shows how the keys fall in the
   // table's order.
-  const KeyRanges ranges(workers > 1 && !input.Compressed()
-                             ? SampleLinesOfFile(input.Descriptor(), input.Size(), kSampledLines)
-                             : std::vector<std::string>(),
-                         workers);
+  std::vector<std::string> samples =
+      input.Compressed() ? std::vector<std::string>()
+                         : SampleLinesOfFile(input.Descriptor(), input.Size(), kSampledLines);
+  const std::uint64_t expectedLines = ExpectedLines(input.Size(), samples);
+  if (HeldRunSuits(samples) &&
+      MemoryNeededHeld(input.Size(), expectedLines) <= settings.memoryLimit) {
+    WriteDistinctLinesHeld(input, KeyRanges(std::move(samples), workers), workers, expectedLines,
+                           settings, output);
+    return true;
+  }
+  const KeyRanges ranges(workers > 1 ? std::move(samples) : std::vector<std::string>(), workers);
   WorkerGroup group;
   try {
     group.Run(workers, [&](int worker) {

@@ -16,6 +16,8 @@ class FormattedLines {
   // `lineEnd`: what the output ends its lines with.
   explicit FormattedLines(std::string_view lineEnd) : lineEnd_(lineEnd) {}
 
+  // Room for `bytes` of lines, their ends included, without moving what is held.
+  void Reserve(std::size_t bytes) { text_.reserve(bytes); }
   void Add(std::string_view line) {
     text_.append(line).append(lineEnd_);
     ++lines_;
@@ -29,6 +31,7 @@ class FormattedLines {
     Add(line);
   }
   std::uint64_t Lines() const { return lines_; }
+  std::string_view LineEnd() const { return lineEnd_; }
   // Writes the lines and empties the buffer. The output ends the last line itself.
   void MoveTo(LineOutput& output) {
     if (lines_ == 0) return;

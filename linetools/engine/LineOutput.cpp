@@ -8,7 +8,8 @@
 namespace lineengine {
 
 LineOutput::LineOutput(const std::optional<std::string>& path, std::string_view lineEnd,
-                       const std::string& stagingFolder) {
+                       const std::string& stagingFolder)
+    : lineEnd_(lineEnd) {
   if (!path) {
     lines_.emplace(standardOutput_, lineEnd);
     return;

@@ -30,6 +30,8 @@ class LineOutput {
   void WriteLine(std::string_view line) { lines_->WriteLine(line); }
   // A line made of two pieces, such as a count and the line it counts.
   void WriteLine(std::string_view head, std::string_view line) { lines_->WriteLine(head, line); }
+  // What each line is ended with.
+  std::string_view LineEnd() const { return lineEnd_; }
   // Throws FileError naming the output and the cause; without a Commit that succeeds, a file
   // target stays as it was.
   void Commit();
@@ -42,6 +44,7 @@ class LineOutput {
     void Write(const char* data, std::size_t size) override;
   };
 
+  std::string lineEnd_;
   std::unique_ptr<os::ReplacingFile> file_;  // null for standard output
   std::optional<linecore::ReplacingFileSink> fileSink_;
   StandardOutput standardOutput_;

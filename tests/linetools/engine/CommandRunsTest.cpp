@@ -2,6 +2,7 @@
 // number of threads and however many ranges the input is split into, and no file left behind.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -100,6 +101,49 @@ TEST_P(CommandRunsTest, UniqOfOneCrowdedBucketGivesTheBytesUniqlineSaves) {
   const auto settings = Settings();
   EXPECT_EQ(Output([&](auto& out) { lineengine::RunUniq(inputs_.Path("in.txt"), settings, out); }),
             UniqlineSaves(text, reference_));
+}
+
+// Long or crowded keys are held whole and told apart by a hash of their bytes: the line-break
+// rules, copies, a text ended early and keys of any bytes must come out as the table has them.
+TEST_P(CommandRunsTest, UniqOfHeldKeysGivesTheBytesUniqlineSaves) {
+  // Only a file read whole is held; split into parts, these inputs add nothing to the cases above.
+  if (std::get<1>(GetParam()) > 0) GTEST_SKIP();
+  const std::string crowded = linetool_fixtures::CrowdedBuckets(3, 4, 8000);
+  std::string breaks;
+  for (std::size_t start = 0, line = 0; start < crowded.size(); ++line) {
+    const std::size_t end = crowded.find('\n', start);
+    breaks += crowded.substr(start, end - start);
+    breaks += line % 7 == 0 ? "\r" : line % 11 == 0 ? "\n\r\n\n" : "\n";
+    start = end + 1;
+  }
+  std::mt19937 random(5);
+  std::string spread;
+  for (int line = 0; line < 20000; ++line) {
+    std::string key(33 + random() % 60, ' ');
+    for (char& byte : key) byte = static_cast<char>(1 + random() % 255);
+    for (char& byte : key)
+      if (byte == '\r' || byte == '\n') byte = '\xFF';
+    spread += key + "\n";
+    if (line % 4 == 0) spread += key + "\r\n";
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"lone CR, CR LF and blank lines", breaks},
+      {"a NUL ends the text", crowded.substr(0, 100000) + '\0' + crowded.substr(100000)},
+      {"no break after the last line", crowded + std::string(45, 'q')},
+      {"long keys of any bytes in spread buckets", spread},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(inputs_.Path("in.txt"), c.text);
+    const auto settings = Settings();
+    EXPECT_EQ(
+        Output([&](auto& out) { lineengine::RunUniq(inputs_.Path("in.txt"), settings, out); }),
+        UniqlineSaves(c.text, reference_));
+  }
 }
 
 TEST_P(CommandRunsTest, SiftFileGivesTheBytesLinesiftSaves) {

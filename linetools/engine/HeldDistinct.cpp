@@ -1,0 +1,356 @@
+#include "linetools/engine/HeldDistinct.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "hashtable/HashTable.h"
+#include "hashtable/KeyHash.h"
+#include "hashtable/Prefetch.h"
+#include "linetools/engine/BlockReader.h"
+#include "linetools/engine/FormattedLines.h"
+#include "linetools/engine/MappedFile.h"
+#include "linetools/engine/PrefixSort.h"
+#include "linetools/engine/WorkerGroup.h"
+#include "os/PageMemory.h"
+
+namespace lineengine {
+
+namespace {
+
+using hashtable_detail::Prefetch;
+
+// Lines between two looks at the stop flag and two reports of progress.
+constexpr std::size_t kCheckEvery = std::size_t{1} << 16;
+// Lines between asking for a slot of the set and reading it: enough to cover a fetch from memory.
+constexpr std::size_t kAhead = 16;
+// Fewer distinct sampled lines than this tell nothing of how the keys fall.
+constexpr std::size_t kLeastSamples = 64;
+// Keys this long on average are held whatever buckets they fall into: from here on the table's
+// hash reads only some of a key's bytes.
+constexpr std::size_t kLongKey = 32;
+// Below this many keys a bucket is sorted by plain comparisons.
+constexpr std::size_t kFewKeys = 16;
+// What a line costs besides its bytes: its record, its copies among the distinct keys and
+// gathered by bucket, up to four slots of the set (twice its keys, rounded up to a power of two)
+// and its item in the sort.
+constexpr std::uint64_t kBytesPerLine = 3 * 24 + 4 * 8 + 16;
+// The program, its threads, the output's buffer and the counts of a range's buckets.
+constexpr std::uint64_t kFixedBytes = std::uint64_t{32} << 20;
+// Lines of at least two bytes, the last excepted, number fewer than 2^32 below this: the order
+// counts keys in 32 bits.
+constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 33;
+// A set's slot holds the top bits of a key's hash over the key's place among the distinct keys.
+constexpr int kPlaceBits = 40;
+constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
+
+struct HeldLine {
+  const char* data;
+  std::uint32_t size;
+  std::uint32_t bucket;
+  std::uint64_t hash;
+
+  std::string_view Bytes() const { return {data, size}; }
+};
+
+// Records in memory straight from the system, which comes zeroed and in huge pages: cheaper to
+// touch first than the allocator's small pages, and the set's slots need no clearing.
+template <typename T>
+class PageArray {
+ public:
+  explicit PageArray(std::size_t count) : memory_(std::max<std::size_t>(count, 1) * sizeof(T)) {}
+  T* Data() const { return reinterpret_cast<T*>(memory_.Data()); }
+  T& operator[](std::size_t i) const { return Data()[i]; }
+
+ private:
+  os::PageMemory memory_;
+};
+
+// A range's distinct keys.
+struct RangeKeys {
+  PageArray<HeldLine> keys;
+  std::size_t count = 0;
+};
+
+// One worker's lines, by the range of the table's order that holds them.
+using LinesByRange = std::vector<std::vector<HeldLine>>;
+
+// Where the text of a mapped file ends: at its end, or at its first NUL byte, which the workers
+// look for in their shares at once.
+std::size_t TextSize(const InputFile& input, std::string_view file, int workers,
+                     const RunSettings& settings) {
+  const auto shareStart = [&](int worker) {
+    return file.size() * static_cast<std::size_t>(worker) / static_cast<std::size_t>(workers);
+  };
+  std::vector<std::size_t> nuls(static_cast<std::size_t>(workers), file.size());
+  WorkerGroup group;
+  group.Run(workers, [&](int worker) {
+    const std::size_t start = shareStart(worker);
+    const std::size_t nul = file.substr(start, shareStart(worker + 1) - start).find('\0');
+    if (nul != std::string_view::npos) nuls[static_cast<std::size_t>(worker)] = start + nul;
+  });
+  const std::size_t size = *std::min_element(nuls.begin(), nuls.end());
+  if (size < file.size()) settings.WarnOfNul(input.Name(), size, input.BytesFrom(size));
+  return size;
+}
+
+// Where each worker's lines begin: just after a line feed, which ends a line whatever came
+// before it, so that the workers split the text as one reader would.
+std::vector<std::size_t> LineCuts(std::string_view text, int workers) {
+  std::vector<std::size_t> cuts(static_cast<std::size_t>(workers) + 1, text.size());
+  cuts[0] = 0;
+  for (int worker = 1; worker < workers; ++worker) {
+    const std::size_t from =
+        std::max(text.size() * static_cast<std::size_t>(worker) / static_cast<std::size_t>(workers),
+                 cuts[static_cast<std::size_t>(worker) - 1]);
+    const std::size_t feed = text.find('\n', from);
+    cuts[static_cast<std::size_t>(worker)] =
+        feed == std::string_view::npos ? text.size() : feed + 1;
+  }
+  return cuts;
+}
+
+// Every worker's lines of one range, each distinct key once (the first seen). Empties the lists.
+RangeKeys DistinctOfRange(std::vector<LinesByRange>& lines, int range, const RunSettings& settings,
+                          const WorkerGroup& group) {
+  std::size_t count = 0;
+  for (LinesByRange& mine : lines) count += mine[static_cast<std::size_t>(range)].size();
+  RangeKeys distinct{PageArray<HeldLine>(count)};
+  // Open addressing, at most half full.
+  const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
+  const std::uint64_t mask = capacity - 1;
+  const PageArray<std::uint64_t> slots(capacity);
+  std::size_t seen = 0;
+  for (LinesByRange& mine : lines) {
+    std::vector<HeldLine>& list = mine[static_cast<std::size_t>(range)];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i + kAhead < list.size()) Prefetch(&slots[list[i + kAhead].hash & mask]);
+      const HeldLine& line = list[i];
+      const std::uint64_t tag = line.hash & ~kPlaceMask;
+      for (std::uint64_t at = line.hash & mask;; at = (at + 1) & mask) {
+        const std::uint64_t slot = slots[at];
+        if (slot == 0) {
+          distinct.keys[distinct.count++] = line;
+          slots[at] = tag | distinct.count;
+          break;
+        }
+        if ((slot & ~kPlaceMask) != tag) continue;
+        const HeldLine& held = distinct.keys[(slot & kPlaceMask) - 1];
+        if (held.hash == line.hash && held.Bytes() == line.Bytes()) break;
+      }
+      if ((++seen & (kCheckEvery - 1)) == 0) {
+        settings.CheckStop();
+        group.ThrowIfGivenUp();
+      }
+    }
+    std::vector<HeldLine>().swap(list);
+  }
+  return distinct;
+}
+
+// How many leading bytes `a` and `b` share, up to `most`.
+std::size_t SharedBytes(std::string_view a, std::string_view b, std::size_t most) {
+  most = std::min({most, a.size(), b.size()});
+  std::size_t i = 0;
+  for (; i + 8 <= most; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+  }
+  while (i < most && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The keys of one bucket without the head they all share, for the radix sort.
+struct KeyTails {
+  const HeldLine* keys;
+  std::size_t shared;
+
+  std::string_view Bytes(std::uint32_t key) const { return keys[key].Bytes().substr(shared); }
+  void AskForPlace(std::uint32_t key) const { Prefetch(keys + key); }
+  void AskForBytes(std::uint32_t key, std::size_t from) const {
+    Prefetch(keys[key].data + shared + from);
+  }
+};
+
+// Lines that go straight to the output.
+struct Written {
+  LineOutput& output;
+  void Add(std::string_view line) { output.WriteLine(line); }
+};
+
+// Adds the `n` keys of one bucket to `lines`, sorted by their bytes. Keys with long shared heads,
+// such as URLs that differ in a trailing number, are compared from where they first differ.
+template <typename Lines>
+void AddBucket(HeldLine* keys, std::size_t n, std::vector<PrefixItem>& items, Lines& lines) {
+  if (n < kFewKeys) {
+    std::sort(keys, keys + n, [](const HeldLine& a, const HeldLine& b) {
+      return TBucket::CompareStrings(a.Bytes(), b.Bytes()) < 0;
+    });
+    for (std::size_t i = 0; i < n; ++i) lines.Add(keys[i].Bytes());
+    return;
+  }
+  const std::string_view first = keys[0].Bytes();
+  std::size_t shared = first.size();
+  for (std::size_t i = 1; i < n && shared > 0; ++i) {
+    if (i + kAhead < n) Prefetch(keys[i + kAhead].data);
+    shared = SharedBytes(first, keys[i].Bytes(), shared);
+  }
+  items.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) Prefetch(keys[i + kAhead].data + shared);
+    items[i] = PrefixItemOf(keys[i].Bytes().substr(shared), static_cast<std::uint32_t>(i));
+  }
+  SortByPrefix(items.data(), n, KeyTails{keys, shared});
+  // A key's record is asked for twice as far ahead as its bytes, which the record points to.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) Prefetch(&keys[items[i + 2 * kAhead].key]);
+    if (i + kAhead < n) Prefetch(keys[items[i + kAhead].key].data);
+    lines.Add(keys[items[i].key].Bytes());
+  }
+}
+
+// Adds `keys` to `lines` in the table's order: gathered by bucket, then each bucket sorted and
+// written while its keys' bytes are still in the cache.
+template <typename Lines>
+void AddInTableOrder(const RangeKeys& distinct, Lines& lines, const RunSettings& settings,
+                     const WorkerGroup& group) {
+  const std::span<const HeldLine> keys(distinct.keys.Data(), distinct.count);
+  if (keys.empty()) return;
+  std::uint32_t least = UINT32_MAX;
+  std::uint32_t greatest = 0;
+  for (const HeldLine& key : keys) {
+    least = std::min(least, key.bucket);
+    greatest = std::max(greatest, key.bucket);
+  }
+  // Where each bucket's keys start.
+  std::vector<std::uint32_t> starts(greatest - least + 2);
+  for (const HeldLine& key : keys) ++starts[key.bucket - least + 1];
+  for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+  const PageArray<HeldLine> byBucket(keys.size());
+  {
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const HeldLine& key : keys) byBucket[next[key.bucket - least]++] = key;
+  }
+  std::vector<PrefixItem> items;
+  std::size_t asked = 0;
+  std::size_t added = 0;
+  for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+    const std::size_t begin = starts[b];
+    const std::size_t end = starts[b + 1];
+    if (begin == end) continue;
+    // The keys of the next few buckets are fetched while these are sorted.
+    for (asked = std::max(asked, begin); asked < std::min(end + kAhead, keys.size()); ++asked)
+      Prefetch(byBucket[asked].data);
+    AddBucket(&byBucket[begin], end - begin, items, lines);
+    if ((added += end - begin) >= kCheckEvery) {
+      added = 0;
+      settings.CheckStop();
+      group.ThrowIfGivenUp();
+    }
+  }
+}
+
+}  // namespace
+
+bool HeldRunSuits(const std::vector<std::string>& samples) {
+  std::vector<std::pair<int, std::string_view>> keys;
+  keys.reserve(samples.size());
+  std::size_t bytes = 0;
+  for (const std::string& sample : samples) {
+    keys.emplace_back(THashTableBig::BucketOf(sample), sample);
+    bytes += sample.size();
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (keys.size() < kLeastSamples) return false;
+  if (bytes >= kLongKey * samples.size()) return true;
+  std::size_t buckets = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (i == 0 || keys[i].first != keys[i - 1].first) ++buckets;
+  // Spread keys, even millions of them, rarely meet in one of the 1,048,576 buckets.
+  return buckets * 4 < keys.size() * 3;
+}
+
+std::uint64_t ExpectedLines(std::uint64_t bytes, const std::vector<std::string>& samples) {
+  std::uint64_t sampled = 0;
+  for (const std::string& sample : samples) sampled += sample.size() + 1;
+  // A quarter more lines than the samples' length tells, as shorter lines may lie elsewhere.
+  return sampled == 0 ? bytes : bytes * samples.size() / sampled * 5 / 4 + 1;
+}
+
+std::uint64_t MemoryNeededHeld(std::uint64_t bytes, std::uint64_t lines) {
+  if (bytes >= kMostBytes) return UINT64_MAX;
+  // The mapped text, and the lines that wait for their turn to be written.
+  return 2 * bytes + lines * kBytesPerLine + kFixedBytes;
+}
+
+void WriteDistinctLinesHeld(const InputFile& input, const KeyRanges& ranges, int workers,
+                            std::uint64_t expectedLines, const RunSettings& settings,
+                            LineOutput& output) {
+  const MappedFile file(input.Descriptor(), static_cast<std::size_t>(input.Size()), input.Name());
+  const std::string_view text =
+      file.Text().substr(0, TextSize(input, file.Text(), workers, settings));
+  const std::vector<std::size_t> cuts = LineCuts(text, workers);
+
+  std::vector<LinesByRange> lines(static_cast<std::size_t>(workers),
+                                  LinesByRange(static_cast<std::size_t>(workers)));
+  WorkerGroup reading;
+  reading.Run(workers, [&](int worker) {
+    LinesByRange& mine = lines[static_cast<std::size_t>(worker)];
+    for (std::vector<HeldLine>& list : mine)
+      list.reserve(static_cast<std::size_t>(expectedLines / static_cast<std::uint64_t>(workers) /
+                                            static_cast<std::uint64_t>(workers)));
+    const std::string_view share = text.substr(
+        cuts[static_cast<std::size_t>(worker)],
+        cuts[static_cast<std::size_t>(worker) + 1] - cuts[static_cast<std::size_t>(worker)]);
+    const char* reported = share.data();
+    std::size_t seen = 0;
+    ForEachLineIn(share, [&](std::string_view line) {
+      if ((++seen & (kCheckEvery - 1)) == 0) {
+        settings.CheckStop();
+        reading.ThrowIfGivenUp();
+        settings.Advance(static_cast<std::uint64_t>(line.data() - reported), kCheckEvery);
+        reported = line.data();
+      }
+      if (line.empty()) return;
+      if (line.size() > UINT32_MAX) throw std::length_error("Key too long for the hash table");
+      const int bucket = THashTableBig::BucketOf(line);
+      mine[static_cast<std::size_t>(ranges.PartOf(line, bucket))].push_back(
+          {line.data(), static_cast<std::uint32_t>(line.size()), static_cast<std::uint32_t>(bucket),
+           KeyHash(line)});
+    });
+    settings.Advance(static_cast<std::uint64_t>(share.data() + share.size() - reported),
+                     seen & (kCheckEvery - 1));
+  });
+
+  WorkerGroup ordering;
+  ordering.Run(workers, [&](int range) {
+    const RangeKeys keys = DistinctOfRange(lines, range, settings, ordering);
+    if (range == 0) {
+      // The first range's turn has come: its lines go out as they are sorted.
+      ordering.WaitForTurn(range);
+      Written written{output};
+      AddInTableOrder(keys, written, settings, ordering);
+    } else {
+      FormattedLines formatted(output.LineEnd());
+      std::size_t bytes = 0;
+      for (std::size_t i = 0; i < keys.count; ++i)
+        bytes += keys.keys[i].size + output.LineEnd().size();
+      formatted.Reserve(bytes);
+      AddInTableOrder(keys, formatted, settings, ordering);
+      ordering.WaitForTurn(range);
+      formatted.MoveTo(output);
+    }
+    ordering.FinishTurn();
+  });
+}
+
+}  // namespace lineengine
