@@ -350,6 +350,7 @@ void BucketRef::BecomeCrowded() {
   auto* block = new (memory) Block{places, 0, static_cast<uint32_t>(granted - head), 0, nullptr};
   const uint32_t id = space_.Crowds->Open();
   Crowd& crowd = (*space_.Crowds)[id];
+  crowd.keys.Expect(old->keyBytesUsed);
   for (uint32_t i = 0; i < h_.count; ++i) {
     const Entry& entry = old->Entries()[i];
     const std::string_view key = RecordAt(old->KeyArea() + entry.keyOffset);

@@ -16,8 +16,11 @@
 
 namespace hashtable_detail {
 
-// Enough keys that sorting on every add costs more than the second index does.
-constexpr int kCrowdedCount = 256;
+// Enough keys that sorting on every add costs more than the second index does. At 256, buckets of
+// a hundred long keys each were many times slower than at this count: searches comparing long
+// shared beginnings, and blocks copied at each growth step by every bucket alike, which left blocks
+// of each size behind that no bucket needed later.
+constexpr int kCrowdedCount = 32;
 
 // Open addressing by the hash's high 32 bits, each slot holding those bits and the key record's
 // offset in the crowd's keys; records do not move while a bucket is crowded.

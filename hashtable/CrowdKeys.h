@@ -22,13 +22,13 @@ class CrowdKeys {
   }
   // Where the next record goes when it fits the last chunk, else null.
   char* NextRecord() const {
-    return used_ < chunks_.size() * kChunkBytes
-               ? chunks_[used_ >> kChunkShift] + (used_ & kChunkMask)
-               : nullptr;
+    return used_ < end_ ? chunks_[used_ >> kChunkShift] + (used_ & kChunkMask) : nullptr;
   }
   // Stores the key's record and gives its offset; throws std::length_error once the records
   // would pass what 32-bit offsets reach. `key` may be one of these records.
   uint32_t Append(std::string_view key, BlockArena& arena);
+  // Sizes the first chunk for about `bytes` of records, before the first Append.
+  void Expect(std::size_t bytes);
   // Gives the chunks back to the arena.
   void Release(BlockArena& arena);
 
@@ -36,6 +36,7 @@ class CrowdKeys {
   static constexpr int kChunkShift = 14;
   static constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkShift;
   static constexpr std::size_t kChunkMask = kChunkBytes - 1;
+  static constexpr std::size_t kFirstChunkBytes = std::size_t{1} << 10;
 
   struct Allocation {
     void* memory;
@@ -45,7 +46,9 @@ class CrowdKeys {
   // allocation, each named here, so Record finds it the same way.
   std::vector<char*> chunks_;
   std::vector<Allocation> allocations_;
-  std::uint64_t used_ = 0;  // the offset of the next record
+  std::uint64_t used_ = 0;                         // the offset of the next record
+  std::uint64_t end_ = 0;                          // past the room of the last chunk
+  std::size_t nextChunkBytes_ = kFirstChunkBytes;  // doubles up to kChunkBytes
 };
 
 }  // namespace hashtable_detail

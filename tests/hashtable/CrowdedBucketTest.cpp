@@ -113,11 +113,12 @@ TEST(CrowdedBucket, EveryOperationMatchesAPlainBucket) {
   }
 }
 
-// A crowded bucket keeps its records in chunks of its own: records that reach a chunk's end or
-// span several chunks, and keys handed back that are views of the bucket's own records, which
-// growing must not pull from under them.
+// A crowded bucket keeps its records in chunks of its own, the first ones smaller: records that
+// reach a chunk's end, are longer than a small chunk or span several chunks, and keys handed back
+// that are views of the bucket's own records, which growing must not pull from under them.
 TEST(CrowdedBucket, LongRecordsAndItsOwnKeysAddedBack) {
-  const std::size_t lengths[] = {0, 1, 100, 16383, 16384, 16385, 40000, 70000};
+  const std::size_t lengths[] = {0,    1,     100,   1023,  1024,  2047,
+                                 5000, 16383, 16384, 16385, 40000, 70000};
   TableBucket table;
   TBucket plain(16);
   std::mt19937 random(7);
