@@ -4,20 +4,17 @@
 #include "os/ReplacingFile.h"
 
 #include <cerrno>
-#include <ctime>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "os/CommitGate.h"
 #include "os/FileError.h"
 #include "os/Paths.h"
+#include "os/SavingFile.h"
 #include "os/WriteAll.h"
 #include "os/WriteTarget.h"
 
@@ -25,30 +22,13 @@ namespace os {
 
 namespace {
 
-constexpr const char* kTemporaryMark = ".saving-";
-constexpr std::size_t kUniqueLength = 6;  // as mkostemp's XXXXXX
-// A named temporary file exists unlocked for a moment between its creation and its lock; one
-// left unchanged this long belongs to a writer that is gone.
-constexpr std::time_t kAbandonedAfterSeconds = 10;
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
-
-std::string TemporaryPrefix(const std::string& target) {
-  return FolderOf(target) + "/." + NameOf(target) + kTemporaryMark;
-}
 
 // Unnamed files can be linked in only through /proc, since linking by descriptor needs a
 // privilege.
 bool UnnamedFilesLinkable() {
   static const bool linkable = access("/proc/self/fd", X_OK) == 0;
   return linkable;
-}
-
-// New files get the mode a plain create would give them. The mask can only be read by setting
-// it; the tools create files from one thread only, so putting it back at once is safe.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 int OpenInPlace(const std::string& path) {
@@ -59,45 +39,12 @@ int OpenInPlace(const std::string& path) {
   return fd;
 }
 
-std::string UniqueSuffix() {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[kUniqueLength] = {};
-  [[maybe_unused]] const ssize_t got = getrandom(bytes, sizeof bytes, 0);
-  std::string suffix;
-  for (const unsigned char byte : bytes) suffix += kLetters[byte % (sizeof kLetters - 1)];
-  return suffix;
-}
-
-// Hidden temporary files beside the same target whose writer is gone: unlocked, ours and
-// unchanged for a while.
-void RemoveAbandonedTemporaries(const std::string& target) {
-  const std::string prefix = "." + NameOf(target) + kTemporaryMark;
-  DIR* folder = opendir(FolderOf(target).c_str());
-  if (folder == nullptr) return;
-  const int folderFd = dirfd(folder);
-  while (const dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name.size() != prefix.size() + kUniqueLength || !name.starts_with(prefix)) continue;
-    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-        std::time(nullptr) - info.st_mtime >= kAbandonedAfterSeconds &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      unlinkat(folderFd, name.c_str(), 0);
-    }
-    close(fd);
-  }
-  closedir(folder);
-}
-
 // Gives an unnamed file a hidden name beside the target, then renames it over the target; 0 or
 // the errno value of the failure.
 int LinkOver(int fd, const std::string& target) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string hidden = TemporaryPrefix(target) + UniqueSuffix();
+    const std::string hidden = RandomSavingName(target);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
       return errno;
@@ -162,7 +109,7 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& staging
   // Replacing by rename would get past a file the user made read-only; a plain create would not.
   if (exists && access(targetPath_.c_str(), W_OK) != 0) throw FileError::CannotCreate(path_, errno);
 
-  RemoveAbandonedTemporaries(targetPath_);
+  RemoveAbandonedSavingFiles(targetPath_);
   if (const int error = OpenTemporary(); error != 0) {
     if ((error == EACCES || error == EPERM) && exists && !stagingFolder.empty()) {
       OpenStaged(stagingFolder);
@@ -171,16 +118,8 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& staging
     throw FileError::CannotCreate(path_, error);
   }
   // Tells a later save that this writer is alive; on the file, so a name linked to it has it too.
-  flock(fd_, LOCK_EX);
-
-  // The owner can only be given away with privilege, the group where we are a member of it;
-  // failing both, the file stays ours as a fresh create would make it.
-  if (exists && fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
-    [[maybe_unused]] const int groupOnly = fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
-  }
-  // After fchown, which may clear set-user-ID and set-group-ID bits.
-  if (fchmod(fd_, exists ? (existing.st_mode & 07777) : NewFileMode()) != 0) {
-    const int error = errno;
+  if (way_ == Way::kUnnamed) flock(fd_, LOCK_EX);
+  if (const int error = TakeReplacedAttributes(fd_, exists ? &existing : nullptr)) {
     Abandon();
     throw FileError::CannotCreate(path_, error);
   }
@@ -197,11 +136,13 @@ int ReplacingFile::OpenTemporary() {
     // The file systems without unnamed files say so in one of these ways.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   }
-  std::string pattern = TemporaryPrefix(targetPath_) + "XXXXXX";
-  fd_ = MakeTrackedTemporary(pattern);
-  if (fd_ < 0) return errno;
+  fd_ = MakeSavingFile(targetPath_, tempPath_);
+  if (fd_ < 0) {
+    const int error = errno;
+    tempPath_.clear();
+    return error;
+  }
   way_ = Way::kNamed;
-  tempPath_ = pattern;
   return 0;
 }
 
@@ -211,7 +152,7 @@ void ReplacingFile::OpenStaged(const std::string& stagingFolder) {
   fd_ = open(stagingFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd_ < 0) {
     // Never put anywhere, so it needs no name beyond the moment of its creation.
-    std::string pattern = stagingFolder + "/." + NameOf(targetPath_) + kTemporaryMark + "XXXXXX";
+    std::string pattern = SavingPrefix(stagingFolder, targetPath_) + "XXXXXX";
     fd_ = MakeTrackedTemporary(pattern);
     if (fd_ >= 0) {
       unlink(pattern.c_str());
