@@ -65,11 +65,7 @@ std::unique_ptr<lineengine::LineOutput> OutputFor(const std::optional<std::strin
                                                   std::string_view lineEnd) {
   auto output = std::make_unique<lineengine::LineOutput>(
       path, lineEnd, line.temporaryFolder.value_or(SystemTemporaryFolder()));
-  if (output->Staged()) {
-    std::cerr << "linetool: " << *path
-              << " is not replaced atomically since its folder cannot be written; it is written "
-                 "in place once the result is whole\n";
-  }
+  if (output->Staged()) std::cerr << lineengine::LineOutput::StagedNotice(*path);
   return output;
 }
 

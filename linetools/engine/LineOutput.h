@@ -24,6 +24,9 @@ class LineOutput {
   explicit LineOutput(const std::optional<std::string>& path,
                       std::string_view lineEnd = linecore::LineWriter::kCrLf,
                       const std::string& stagingFolder = {});
+  // Writes to the open file `fd` where it stands, compressed as a file named `namedAs` is: one
+  // piece of an output that others write the rest of.
+  LineOutput(int fd, const std::string& namedAs, std::string_view lineEnd);
   LineOutput(const LineOutput&) = delete;
   LineOutput& operator=(const LineOutput&) = delete;
 
@@ -37,8 +40,13 @@ class LineOutput {
   void Commit();
   // The file is written in place at Commit, not replaced atomically.
   bool Staged() const { return file_ && file_->Staged(); }
+  // What a run says on standard error of an output at `path` that is Staged().
+  static std::string StagedNotice(const std::string& path);
 
  private:
+  void OpenFile(const std::string& path, const std::string& stagingFolder,
+                const std::string& namedAs, std::string_view lineEnd);
+
   class StandardOutput : public linecore::ByteSink {
    public:
     void Write(const char* data, std::size_t size) override;

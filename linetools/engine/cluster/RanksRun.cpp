@@ -49,17 +49,12 @@ Routing RoutingOf(const lineengine::RunRequest& request) {
 }
 
 // The first rank's view of whether the call can run, shared with the others.
-bool Available(const Ranks& ranks, const lineengine::RunRequest& request,
-               const std::optional<std::string>& output) {
+bool Available(const Ranks& ranks, const lineengine::RunRequest& request) {
   int available = 1;
   if (ranks.First()) {
-    std::optional<std::string> reason;
-    if (const auto missing = Missing(request))
-      reason = *missing + " is not available on several ranks yet";
-    else if (!(reason = SharedOutput::Refusal(output)))
-      reason = SharedOutput::Refusal(request.removedPath);
-    if (reason) {
-      std::cerr << "linetool: " << *reason << "; run it without mpirun\n";
+    if (const auto missing = Missing(request)) {
+      std::cerr << "linetool: " << *missing
+                << " is not available on several ranks yet; run it without mpirun\n";
       available = 0;
     }
   }
@@ -116,12 +111,14 @@ struct LocalResult {
   }
 };
 
-void WriteLocal(const lineengine::TemporaryFolder& folder, const std::string& lineEnd,
-                std::vector<LocalResult>& results,
+// Compressed as the output at `target` is, each piece on its own: pieces of compressed data
+// one after another are read as one.
+void WriteLocal(const lineengine::TemporaryFolder& folder, const std::optional<std::string>& target,
+                const std::string& lineEnd, std::vector<LocalResult>& results,
                 const std::function<void(lineengine::LineOutput&)>& write) {
   LocalResult& result = results.emplace_back();
   result.fd = folder.NewFile();
-  lineengine::LineOutput lines("/proc/self/fd/" + std::to_string(result.fd), lineEnd);
+  lineengine::LineOutput lines(result.fd, target.value_or(std::string()), lineEnd);
   write(lines);
   lines.Commit();
   const off_t end = lseek(result.fd, 0, SEEK_CUR);
@@ -144,7 +141,7 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
                     const std::function<void(const lineengine::RunCounts&)>& report,
                     bool showFigures) {
   const Ranks ranks;
-  if (!Available(ranks, request, output)) return RanksEnd::NotAvailable;
+  if (!Available(ranks, request)) return RanksEnd::NotAvailable;
   lineengine::RunRequest shared = request;
   ShareKeywords(shared.keywords);
   JobProgress progress(ranks, settings.progress);
@@ -170,7 +167,7 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
     if (!byReaders)
       ranks.Together([&] {
         progress.While([&] {
-          WriteLocal(*folder, request.lineEnd, results, [&](lineengine::LineOutput& lines) {
+          WriteLocal(*folder, output, request.lineEnd, results, [&](lineengine::LineOutput& lines) {
             lineengine::RunRequest share = shared;
             share.inputs = shares.Paths();
             counts = lineengine::RunRequested(share, own, lines, nullptr);
@@ -195,25 +192,31 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
           progress.While([&] {
             const auto walk = [&](lineengine::LineOutput* kept) {
               if (!shared.removedPath) return lines.Write(input, kept, nullptr, answeredCounts);
-              WriteLocal(*folder, request.lineEnd, removed, [&](lineengine::LineOutput& left) {
-                lines.Write(input, kept, &left, answeredCounts);
-              });
+              WriteLocal(*folder, shared.removedPath, request.lineEnd, removed,
+                         [&](lineengine::LineOutput& left) {
+                           lines.Write(input, kept, &left, answeredCounts);
+                         });
             };
             if (!byReaders) return walk(nullptr);
-            WriteLocal(*folder, request.lineEnd, results,
+            WriteLocal(*folder, output, request.lineEnd, results,
                        [&](lineengine::LineOutput& kept) { walk(&kept); });
           });
         });
       }
     }
     counts.inputBytes = figures.textBytes;
+    // Both made before either is written, as one process makes them before its run.
     SharedOutput written(ranks, output);
-    for (const LocalResult& result : results) written.Write(result.fd, result.bytes);
     std::optional<SharedOutput> left;
-    if (shared.removedPath) {
-      left.emplace(ranks, shared.removedPath);
-      for (const LocalResult& part : removed) left->Write(part.fd, part.bytes);
+    if (shared.removedPath) left.emplace(ranks, shared.removedPath);
+    if (ranks.First()) {
+      if (written.InPlace()) std::cerr << lineengine::LineOutput::StagedNotice(*output);
+      if (left && left->InPlace())
+        std::cerr << lineengine::LineOutput::StagedNotice(*shared.removedPath);
     }
+    for (const LocalResult& result : results) written.Write(result.fd, result.bytes);
+    if (left)
+      for (const LocalResult& part : removed) left->Write(part.fd, part.bytes);
     written.Commit();
     if (left) left->Commit();
     progress.Finish();

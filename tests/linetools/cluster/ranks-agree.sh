@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # linetool on 1 to 4 MPI ranks against the same call in one process: every command and option
 # writes the same bytes, on inputs whose lines cross every rank's range boundary, some longer than
-# a whole range; a failing rank leaves the target as it was and no temporary file; calls the ranks
-# cannot run yet are refused with status 2; an interrupted job leaves nothing behind.
+# a whole range; compressed outputs hold the same text, and descriptors, devices, pipes and files
+# in locked folders take the same bytes; a failing rank leaves the target as it was and no
+# temporary file; calls the ranks cannot run yet are refused with status 2; an interrupted job
+# leaves nothing behind.
 #   ranks-agree.sh LINETOOL
 set -euo pipefail
 linetool=${1:?usage: ranks-agree.sh LINETOOL}
@@ -58,9 +60,10 @@ crowded=$work/crowded.txt
 paste -d '\n' <(generate 4 200000) <(yes 'wei.7@ex.cn' | head -n 200000) >"$crowded"
 printf '%s\n' anna.1 zhang 'wei.3' >"$work/keywords.txt"
 
-# Arguments of one call (inputs through $f1 and the like, the lines left out to $removed); each
-# runs on 1 to 4 ranks and once without mpirun, with a small memory limit so that lines go in
-# several rounds and $crowded spills.
+# Arguments of one call (inputs through $f1 and the like, the lines left out to $removed, the
+# output to $out where a call names it, else to a plain file); each runs on 1 to 4 ranks and once
+# without mpirun, with a small memory limit so that lines go in several rounds and $crowded
+# spills. Compressed files hold the same text: each rank compresses its own piece.
 calls=(
   "uniq \$f1"
   "uniq --order sorted \$f1"
@@ -94,6 +97,9 @@ calls=(
   "uniq --order input -c -i \$crowded"
   "uniq --order input --repeated --removed \$removed - < \$crowded"
   "sift-file --removed \$removed \$crowded \$f1"
+  "uniq -c --order sorted --removed \$removed.gz \$f1 -o \$out.gz"
+  "uniq --order input -i \$f1 \$f2 -o \$out.zst --removed \$removed.zst"
+  "uniq --order input -c \$f1 -o /dev/stdout"
 )
 failures=0
 fail() {
@@ -101,28 +107,53 @@ fail() {
   failures=$((failures + 1))
 }
 without_time() { sed 's/,"seconds":[^,]*,"lines_per_second":[0-9]*//'; }
+# The text of an output, compressed or not.
+text_of() {
+  case $1 in
+    *.gz) gzip -dc "$1" ;;
+    *.zst) zstd -qdc "$1" ;;
+    *) cat "$1" ;;
+  esac
+}
+same_text() { text_of "$1" >"$work/a.text" && text_of "$2" >"$work/b.text" && cmp -s "$work/a.text" "$work/b.text"; }
 
+# The argument after OPTION among the rest.
+value_of() {
+  local option=$1
+  shift
+  while [ $# -gt 1 ]; do
+    [ "$1" != "$option" ] || { echo "$2" && return; }
+    shift
+  done
+}
 for call in "${calls[@]}"; do
   input=/dev/null
   [[ $call == *" < "* ]] && input=${call##* < }
-  removed=$work/expected.removed
+  removed=$work/expected.removed out=$work/expected
   eval "args=(${call%% < *}) input=$input"
-  if ! "$linetool" "${args[@]}" --memory 32M --stats=json -o "$work/expected" \
-    2>"$work/expected.stats" <"$input"; then
+  [[ $call == *'-o '* ]] || args+=(-o "$out")
+  expected_out=$(value_of -o "${args[@]}") expected_removed=$(value_of --removed "${args[@]}")
+  if ! "$linetool" "${args[@]}" --memory 32M --stats=json \
+    2>"$work/expected.stats" <"$input" >"$work/expected.stdout"; then
     fail "$call in one process: $(cat "$work/expected.stats")"
     continue
   fi
-  removed=$work/got.removed
+  removed=$work/got.removed out=$work/got
   eval "args=(${call%% < *})"
+  [[ $call == *'-o '* ]] || args+=(-o "$out")
+  got_out=$(value_of -o "${args[@]}") got_removed=$(value_of --removed "${args[@]}")
   for ranks in 1 2 3 4; do
-    rm -f "$work/got" "$removed"
-    if ! mpi "$ranks" "${args[@]}" --memory 32M --stats=json -o "$work/got" \
-      2>"$work/got.stats" <"$input"; then
+    rm -f "$work"/got*
+    if ! mpi "$ranks" "${args[@]}" --memory 32M --stats=json \
+      2>"$work/got.stats" <"$input" >"$work/got.stdout"; then
       fail "$call on $ranks ranks: $(cat "$work/got.stats")"
       continue
     fi
-    cmp -s "$work/expected" "$work/got" || fail "$call on $ranks ranks: other bytes"
-    [[ $call != *'$removed'* ]] || cmp -s "$work/expected.removed" "$removed" ||
+    [[ $got_out == /dev/* ]] || same_text "$expected_out" "$got_out" ||
+      fail "$call on $ranks ranks: other bytes"
+    cmp -s "$work/expected.stdout" "$work/got.stdout" ||
+      fail "$call on $ranks ranks: other bytes on standard output"
+    [ -z "$got_removed" ] || same_text "$expected_removed" "$got_removed" ||
       fail "$call on $ranks ranks: other lines removed"
     diff <(grep '^{' "$work/expected.stats" | without_time) \
       <(grep '^{' "$work/got.stats" | without_time) >/dev/null ||
@@ -171,11 +202,52 @@ OMPI_MCA_btl=self,tcp mpi_run 3 bash -c 'ulimit -f 600 && trap "" XFSZ && exec "
   uniq "$work/numbers.txt" -o "$target" --tmp "$work/out" 2>"$work/err" || status=$?
 check_failed "a file-size limit" "$status" "Cannot write file $target"
 
+# A device that takes no bytes: the first rank, which writes it, names it and the cause.
+status=0
+mpi 3 uniq "$f1" -o /dev/full 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "a full device: status $status, not 1"
+grep -q "rank 0: Cannot write file /dev/full: No space left" "$work/err" ||
+  fail "a full device: message '$(cat "$work/err")'"
+
+# A named pipe takes the bytes in rank order.
+mkfifo "$work/pipe"
+"$linetool" uniq --order sorted "$f2" -o "$work/expected"
+cat "$work/pipe" >"$work/got" &
+reader=$!
+mpi 3 uniq --order sorted "$f2" -o "$work/pipe" || fail "a named pipe on 3 ranks"
+wait "$reader"
+cmp -s "$work/expected" "$work/got" || fail "a named pipe on 3 ranks: other bytes"
+
+# A file the user may write in a folder the user may not is written in place once every rank's
+# result is whole, with the one-process notice; a failing rank leaves it as it was. Permissions do
+# not stop root.
+if [ "$(id -u)" -ne 0 ]; then
+  locked=$work/locked
+  mkdir "$locked"
+  echo old >"$locked/target.txt"
+  chmod 555 "$locked"
+  "$linetool" uniq --order input -c "$f1" "$f2" -o "$work/expected" --memory 32M
+  for ranks in 2 4; do
+    mpi "$ranks" uniq --order input -c "$f1" "$f2" -o "$locked/target.txt" --memory 32M \
+      2>"$work/err" || fail "a locked folder on $ranks ranks: $(cat "$work/err")"
+    cmp -s "$work/expected" "$locked/target.txt" || fail "a locked folder on $ranks ranks: other bytes"
+    grep -q "not replaced atomically" "$work/err" || fail "a locked folder: no notice"
+    [ "$(ls -A "$locked")" = target.txt ] || fail "a locked folder: left $(ls -A "$locked")"
+  done
+  chmod 755 "$locked"
+  echo old >"$locked/target.txt"
+  chmod 555 "$locked"
+  status=0
+  mpi 3 uniq "$f1" "$work/missing.txt" -o "$locked/target.txt" 2>"$work/err" || status=$?
+  [ "$status" -eq 1 ] && grep -q "rank [0-9]*: .*missing.txt: No such file" "$work/err" ||
+    fail "a locked folder and a missing input: status $status, message '$(cat "$work/err")'"
+  [ "$(cat "$locked/target.txt")" = old ] || fail "a locked folder and a missing input: the target changed"
+  chmod 755 "$locked"
+fi
+
 # What several ranks cannot do yet is refused before anything is read or written.
 refused=(
-  "uniq --removed \$work/out/removed.gz \$f1 -o \$target"
   "uniq -i --order sorted \$f1 -o \$target"
-  "uniq \$f1 -o \$work/out/target.gz"
 )
 for call in "${refused[@]}"; do
   status=0
