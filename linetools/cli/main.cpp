@@ -187,8 +187,6 @@ int RunOnRanks(const linecli::CommandLine& line, const lineengine::RunRequest& r
                                   line.stats == linecli::Stats::Text)) {
     case linecluster::RanksEnd::Done:
       return kDone;
-    case linecluster::RanksEnd::NotAvailable:
-      return kWrongUsage;
     case linecluster::RanksEnd::Failed:
       EndIfStopped(stop);
       return kFailed;

@@ -135,7 +135,7 @@ class InputShuffle {
         if (keepsOwn_) AppendTo(share_.ownFd, name_, own_.data(), own_.size());
         own_.clear();
       });
-      const std::string received = Exchange(out);
+      const std::string received = ExchangeRound(ranks_, out, receivedCounts_, figures_);
       ranks_.Together([&] {
         std::size_t at = 0;
         for (std::size_t r = 0; r < pieces_.size(); ++r) {
@@ -187,31 +187,6 @@ class InputShuffle {
   int OwnerOf(std::string_view line) {
     if (!owners_) return ranks_.Rank();
     return owners_->OwnerOfLine(shaper_.Shape(line), ranks_.Rank());
-  }
-
-  std::string Exchange(const std::vector<std::string>& out) {
-    const std::size_t count = out.size();
-    std::vector<int> sent(count), sentAt(count), got(count), gotAt(count);
-    std::string sending;
-    for (std::size_t r = 0; r < count; ++r) {
-      sent[r] = static_cast<int>(out[r].size());
-      sentAt[r] = static_cast<int>(sending.size());
-      sending += out[r];
-      if (static_cast<int>(r) != ranks_.Rank()) figures_.bytesSent += out[r].size();
-    }
-    MPI_Alltoall(sent.data(), 1, MPI_INT, got.data(), 1, MPI_INT, MPI_COMM_WORLD);
-    std::size_t total = 0;
-    receivedCounts_.assign(count, 0);
-    for (std::size_t r = 0; r < count; ++r) {
-      gotAt[r] = static_cast<int>(total);
-      total += static_cast<std::size_t>(got[r]);
-      receivedCounts_[r] = static_cast<std::size_t>(got[r]);
-      if (static_cast<int>(r) != ranks_.Rank()) figures_.bytesReceived += receivedCounts_[r];
-    }
-    std::string received(total, '\0');
-    MPI_Alltoallv(sending.data(), sent.data(), sentAt.data(), MPI_BYTE, received.data(), got.data(),
-                  gotAt.data(), MPI_BYTE, MPI_COMM_WORLD);
-    return received;
   }
 
   const Ranks& ranks_;
@@ -268,6 +243,32 @@ std::vector<std::string> Shares::Paths() const {
   for (const InputShare& input : inputs_)
     paths.push_back("/proc/self/fd/" + std::to_string(input.fd));
   return paths;
+}
+
+std::string ExchangeRound(const Ranks& ranks, const std::vector<std::string>& out,
+                          std::vector<std::size_t>& receivedCounts, ShuffleFigures& figures) {
+  const std::size_t count = out.size();
+  std::vector<int> sent(count), sentAt(count), got(count), gotAt(count);
+  std::string sending;
+  for (std::size_t r = 0; r < count; ++r) {
+    sent[r] = static_cast<int>(out[r].size());
+    sentAt[r] = static_cast<int>(sending.size());
+    sending += out[r];
+    if (static_cast<int>(r) != ranks.Rank()) figures.bytesSent += out[r].size();
+  }
+  MPI_Alltoall(sent.data(), 1, MPI_INT, got.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  std::size_t total = 0;
+  receivedCounts.assign(count, 0);
+  for (std::size_t r = 0; r < count; ++r) {
+    gotAt[r] = static_cast<int>(total);
+    total += static_cast<std::size_t>(got[r]);
+    receivedCounts[r] = static_cast<std::size_t>(got[r]);
+    if (static_cast<int>(r) != ranks.Rank()) figures.bytesReceived += receivedCounts[r];
+  }
+  std::string received(total, '\0');
+  MPI_Alltoallv(sending.data(), sent.data(), sentAt.data(), MPI_BYTE, received.data(), got.data(),
+                gotAt.data(), MPI_BYTE, MPI_COMM_WORLD);
+  return received;
 }
 
 std::uint64_t RoundBytes(const lineengine::RunSettings& settings) {

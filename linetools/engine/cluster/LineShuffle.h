@@ -76,6 +76,12 @@ Shares ShuffleInputs(const Ranks& ranks, const std::vector<std::string>& inputs,
                      const lineengine::TemporaryFolder& folder, ShuffleFigures& figures,
                      JobProgress& progress);
 
+// One round of an all-to-all exchange, taken by every rank together: `out` holds what goes to each
+// rank; returns what came from each rank, one after another, with their sizes in
+// `receivedCounts`, and adds the bytes that crossed between ranks to `figures`.
+std::string ExchangeRound(const Ranks& ranks, const std::vector<std::string>& out,
+                          std::vector<std::size_t>& receivedCounts, ShuffleFigures& figures);
+
 // The bytes a rank sends in one round, to all ranks together, and the most it receives: each
 // sender fills at most this much over the ranks' count for each rank. A round holds them and a
 // copy of what is sent: three times this, 3/64 of the memory limit.

@@ -18,6 +18,7 @@
 #include "linetools/engine/cluster/LineShuffle.h"
 #include "linetools/engine/cluster/Ranks.h"
 #include "linetools/engine/cluster/SharedOutput.h"
+#include "linetools/engine/cluster/ShownRanges.h"
 #include "os/FileError.h"
 
 namespace linecluster {
@@ -27,12 +28,10 @@ namespace {
 // MPI counts bytes in int.
 constexpr std::uint64_t kBroadcastBytes = std::uint64_t{1} << 30;
 
-// What of the request the ranks cannot do yet.
-std::optional<std::string> Missing(const lineengine::RunRequest& request) {
-  // Sorted by the spelling written, which folding does not keep in order.
-  if (request.ignoreCase && request.order == lineengine::Order::Sorted)
-    return "--ignore-case with --order sorted";
-  return std::nullopt;
+// Whether the result is sorted by the spelling written, which folding does not keep in order:
+// the owners of the folded keys then send their results on to the owners of their spellings.
+bool SortedAgain(const lineengine::RunRequest& request) {
+  return request.deduplicate && request.order == lineengine::Order::Sorted && request.ignoreCase;
 }
 
 // Whether the result is in the input's order but needs the key's owner to tell which lines are
@@ -45,21 +44,8 @@ bool WrittenByReaders(const lineengine::RunRequest& request) {
 Routing RoutingOf(const lineengine::RunRequest& request) {
   if (!request.deduplicate)
     return request.kind == lineengine::RunKind::SiftFile ? Routing::ByBucket : Routing::Stay;
-  return request.order == lineengine::Order::Sorted ? Routing::Sorted : Routing::ByBucket;
-}
-
-// The first rank's view of whether the call can run, shared with the others.
-bool Available(const Ranks& ranks, const lineengine::RunRequest& request) {
-  int available = 1;
-  if (ranks.First()) {
-    if (const auto missing = Missing(request)) {
-      std::cerr << "linetool: " << *missing
-                << " is not available on several ranks yet; run it without mpirun\n";
-      available = 0;
-    }
-  }
-  MPI_Bcast(&available, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  return available != 0;
+  return request.order == lineengine::Order::Sorted && !SortedAgain(request) ? Routing::Sorted
+                                                                             : Routing::ByBucket;
 }
 
 void ShowFigures(const Ranks& ranks, const ShuffleFigures& mine) {
@@ -141,7 +127,6 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
                     const std::function<void(const lineengine::RunCounts&)>& report,
                     bool showFigures) {
   const Ranks ranks;
-  if (!Available(ranks, request)) return RanksEnd::NotAvailable;
   lineengine::RunRequest shared = request;
   ShareKeywords(shared.keywords);
   JobProgress progress(ranks, settings.progress);
@@ -164,16 +149,29 @@ RanksEnd RunOnRanks(const lineengine::RunRequest& request, const std::optional<s
     // lines left out one an input.
     std::vector<LocalResult> results;
     std::vector<LocalResult> removed;
+    const bool sortedAgain = SortedAgain(shared);
     if (!byReaders)
       ranks.Together([&] {
         progress.While([&] {
-          WriteLocal(*folder, output, request.lineEnd, results, [&](lineengine::LineOutput& lines) {
-            lineengine::RunRequest share = shared;
-            share.inputs = shares.Paths();
-            counts = lineengine::RunRequested(share, own, lines, nullptr);
-          });
+          WriteLocal(*folder, sortedAgain ? std::nullopt : output, request.lineEnd, results,
+                     [&](lineengine::LineOutput& lines) {
+                       lineengine::RunRequest share = shared;
+                       share.inputs = shares.Paths();
+                       counts = lineengine::RunRequested(share, own, lines, nullptr);
+                     });
         });
       });
+    if (sortedAgain) {
+      const ShownRanges ranges(ranks, results.front().fd, shared, own, *folder, figures);
+      std::vector<LocalResult> merged;
+      ranks.Together([&] {
+        progress.While([&] {
+          WriteLocal(*folder, output, request.lineEnd, merged,
+                     [&](lineengine::LineOutput& lines) { ranges.Write(lines); });
+        });
+      });
+      results = std::move(merged);
+    }
     if (answered) {
       // Counted by the engine already when it wrote the result.
       lineengine::RunCounts ignored;

@@ -3,8 +3,7 @@
 # writes the same bytes, on inputs whose lines cross every rank's range boundary, some longer than
 # a whole range; compressed outputs hold the same text, and descriptors, devices, pipes and files
 # in locked folders take the same bytes; a failing rank leaves the target as it was and no
-# temporary file; calls the ranks cannot run yet are refused with status 2; an interrupted job
-# leaves nothing behind.
+# temporary file; an interrupted job leaves nothing behind.
 #   ranks-agree.sh LINETOOL
 set -euo pipefail
 linetool=${1:?usage: ranks-agree.sh LINETOOL}
@@ -100,6 +99,8 @@ calls=(
   "uniq -c --order sorted --removed \$removed.gz \$f1 -o \$out.gz"
   "uniq --order input -i \$f1 \$f2 -o \$out.zst --removed \$removed.zst"
   "uniq --order input -c \$f1 -o /dev/stdout"
+  "uniq -i -c --order sorted -z \$work/file1.nul"
+  "uniq -i --trim --repeated --order sorted --removed \$removed \$f1 \$work/cut.txt -o \$out.gz"
 )
 failures=0
 fail() {
@@ -244,18 +245,6 @@ if [ "$(id -u)" -ne 0 ]; then
   [ "$(cat "$locked/target.txt")" = old ] || fail "a locked folder and a missing input: the target changed"
   chmod 755 "$locked"
 fi
-
-# What several ranks cannot do yet is refused before anything is read or written.
-refused=(
-  "uniq -i --order sorted \$f1 -o \$target"
-)
-for call in "${refused[@]}"; do
-  status=0
-  eval "mpi 2 $call" 2>"$work/err" >/dev/null || status=$?
-  [ "$status" -eq 2 ] || fail "$call: status $status, not 2"
-  grep -q "not available on several ranks" "$work/err" || fail "$call: message '$(cat "$work/err")'"
-done
-[ "$(cat "$target")" = old ] || fail "a refused call changed the target"
 
 # An interrupted job, at a few moments of its run, leaves the target as it was or replaced whole,
 # and nothing beside it.
