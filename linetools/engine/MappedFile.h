@@ -3,39 +3,32 @@
 // a run that reads each line once or twice, in order, saves more by than it loses to page walks.
 #pragma once
 
-#include <sys/mman.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "linetools/core/LineList.h"
-#include "os/FileError.h"
 
 namespace lineengine {
 
 class MappedFile {
  public:
-  // Throws FileError "Cannot read file <name>: <cause>".
-  MappedFile(int fd, std::size_t size, const std::string& name) : size_(size) {
-    if (size_ == 0) return;
-    void* data = mmap(nullptr, Padded(), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) throw os::FileError::CannotRead(name, errno);
-    data_ = static_cast<char*>(data);
-  }
-  ~MappedFile() {
-    if (data_) munmap(data_, Padded());
-  }
+  // Throws FileError "Cannot read file <name>: <cause>". While it is mapped, a file cut short by
+  // someone else ends the process with status 1 and that message on standard error instead of a
+  // bus error: the pages past the new end can no longer be read, and nothing in the run could go
+  // on without them.
+  MappedFile(int fd, std::size_t size, const std::string& name);
+  ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
   std::string_view Text() const { return {data_, size_}; }
 
  private:
-  std::size_t Padded() const { return linecore::LineList::PaddedSize(size_); }
+  std::size_t Padded() const;
 
   char* data_ = nullptr;
   std::size_t size_;
+  // Made here, as the fault handler that writes it may not allocate.
+  std::string cutShortMessage_;
+  int guardSlot_ = -1;
 };
 
 }  // namespace lineengine
