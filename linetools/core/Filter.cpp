@@ -23,6 +23,8 @@ constexpr std::size_t kKeywordSampleBytes = std::size_t{1} << 20;
 // Lines searched for keywords at once: well under a millisecond's work.
 constexpr std::size_t kKeywordPieceBytes = std::size_t{64} << 10;
 
+}  // namespace
+
 // The table's keys as a small bit set that tells most absent keys without a lookup in the table,
 // whose memory is far larger than the caches: a key whose two bits are not both set is absent.
 // Both bits lie in one word, so a test costs one read, mostly from cache.
@@ -37,20 +39,18 @@ class KeyFilter {
       return;
     }
     const int count = table.Count();
-    std::size_t words = 1;
-    while (words * 64 < std::size_t(count) * kBitsPerKey) words *= 2;
-    // Tens of megabytes for a large table: their first touches are zeroed in pieces too.
-    words_.reserve(words);
-    while (words_.size() < words) {
-      words_.resize(std::min(words, words_.size() + kKeysPerPause * kBitsPerKey / 64 * 16));
-      if (pause) pause();
-    }
-    mask_ = words - 1;
+    Size(static_cast<std::size_t>(count), pause);
     for (int i = 0; i < count; ++i) {
-      const std::uint64_t hash = Hash(table.Keys(i));
-      words_[Word(hash)] |= Bits(hash);
+      Add(Hash(table.Keys(i)));
       if (pause && i % kKeysPerPause == kKeysPerPause - 1) pause();
     }
+  }
+  // The keys of a table that holds file 2's non-empty trimmed lines: read in file 2's order,
+  // they come from memory far faster than from the table.
+  explicit KeyFilter(const LineList& file2) {
+    Size(file2.Count(), nullptr);
+    for (const std::string_view line : file2)
+      if (const std::string_view trimmed = TrimBytes(line); !trimmed.empty()) Add(Hash(trimmed));
   }
 
   static std::uint64_t Hash(std::string_view key) { return KeyHash(key); }
@@ -63,6 +63,19 @@ class KeyFilter {
   }
 
  private:
+  void Size(std::size_t keys, const Pause& pause) {
+    std::size_t words = 1;
+    while (words * 64 < keys * kBitsPerKey) words *= 2;
+    // Tens of megabytes for a large table: their first touches are zeroed in pieces too.
+    words_.reserve(words);
+    while (words_.size() < words) {
+      words_.resize(std::min(words, words_.size() + kKeysPerPause * kBitsPerKey / 64 * 16));
+      if (pause) pause();
+    }
+    mask_ = words - 1;
+  }
+  void Add(std::uint64_t hash) { words_[Word(hash)] |= Bits(hash); }
+
   // About 2% of absent keys pass.
   static constexpr std::size_t kBitsPerKey = 16;
 
@@ -75,8 +88,6 @@ class KeyFilter {
   std::vector<std::uint64_t> words_;
   std::size_t mask_;
 };
-
-}  // namespace
 
 void AddTrimmedLines(LineList& file2, THashTable& table, const LineObserver& beforeLine) {
   const std::size_t count = file2.Count();
@@ -95,10 +106,13 @@ void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results
   KeepLinesNotInTable(file1, table, results, beforeLine, nullptr);
 }
 
-void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
-                         const LineObserver& beforeLine, const Pause& pause) {
-  const KeyFilter filter(table, file1.Count() >= static_cast<std::size_t>(table.Count()) / 2,
-                         pause);
+namespace {
+
+// Calls visit(index, trimmed, kept) for each of the `count` lines from `next` on, in order, kept
+// telling that the trimmed line is non-empty and not in the table.
+template <typename LineIterator, typename Visit>
+void SiftLines(LineIterator next, std::size_t count, const KeyFilter& filter, THashTable& table,
+               Visit&& visit) {
   // Lines pass three stages some lines apart, so that the memory each stage reads has arrived
   // when it runs: hash the line and fetch its filter word; test the filter and announce a key
   // that passes to the table; look it up. One line at a time would wait on every miss in turn.
@@ -110,11 +124,12 @@ void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results
     bool maybeInTable;
   };
   std::array<Ahead, kRing> ahead{};
-  LineList::Iterator next = file1.begin();
-  const LineList::Iterator end = file1.end();
+  std::size_t hashed = 0;
   const auto hashNext = [&](Ahead& line) {
-    if (next == end) return;
-    line.trimmed = TrimBytes(*next++);
+    if (hashed == count) return;
+    line.trimmed = TrimBytes(*next);
+    ++hashed;
+    if (hashed < count) ++next;
     line.hash = KeyFilter::Hash(line.trimmed);
     filter.Prefetch(line.hash);
   };
@@ -123,18 +138,47 @@ void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results
     if (line.maybeInTable) table.PrefetchKey(line.trimmed);
   };
 
-  const std::size_t count = file1.Count();
   for (std::size_t i = 0; i < kRing; ++i) hashNext(ahead[i]);
   for (std::size_t i = 0; i < kLead; ++i) testFilter(ahead[i]);
   for (std::size_t index = 0; index < count; ++index) {
-    if (beforeLine) beforeLine(index, count);
     Ahead& line = ahead[index % kRing];
-    if (!line.trimmed.empty() && !(line.maybeInTable && table.Exists(line.trimmed)))
-      results.Append(line.trimmed);
-    file1.ReleaseBehind(line.trimmed);
+    visit(index, line.trimmed,
+          !line.trimmed.empty() && !(line.maybeInTable && table.Exists(line.trimmed)));
     hashNext(line);
     testFilter(ahead[(index + kLead) % kRing]);
   }
+}
+
+}  // namespace
+
+void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
+                         const LineObserver& beforeLine, const Pause& pause) {
+  const std::size_t count = file1.Count();
+  const KeyFilter filter(table, count >= static_cast<std::size_t>(table.Count()) / 2, pause);
+  SiftLines(file1.begin(), count, filter, table,
+            [&](std::size_t index, std::string_view trimmed, bool kept) {
+              if (beforeLine) beforeLine(index, count);
+              if (kept) results.Append(trimmed);
+              file1.ReleaseBehind(trimmed);
+            });
+}
+
+TableSift::TableSift(THashTable& table, std::size_t lines, const Pause& pause)
+    : table_(table),
+      filter_(std::make_unique<const KeyFilter>(
+          table, lines >= static_cast<std::size_t>(table.Count()) / 2, pause)) {}
+
+TableSift::TableSift(THashTable& table, const LineList& file2)
+    : table_(table), filter_(std::make_unique<const KeyFilter>(file2)) {}
+
+TableSift::~TableSift() = default;
+
+void TableSift::KeepLinesNotInTable(std::span<const std::string_view> lines,
+                                    std::vector<std::string_view>& kept) const {
+  SiftLines(lines.begin(), lines.size(), *filter_, table_,
+            [&](std::size_t, std::string_view trimmed, bool keep) {
+              if (keep) kept.push_back(trimmed);
+            });
 }
 
 KeywordSet KeywordSetFor(const std::vector<std::string>& keywords, const LineList& file1) {

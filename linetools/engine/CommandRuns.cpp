@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "linetools/core/Filter.h"
 #include "linetools/core/LineList.h"
@@ -54,26 +56,43 @@ linecore::LineObserver StopWatch(const RunSettings& settings) {
   };
 }
 
-// Both files fit: the windows' run as it is.
-void SiftFileInMemory(const std::string& file1, const std::string& file2, bool deduplicate,
+// File 2 fits: held in the table, while file 1 is read a block at a time and its kept lines are
+// written straight from the block, so file 1 is neither held whole nor copied once more.
+void SiftFileInMemory(const InputFile& input1, const std::string& file2, bool deduplicate,
                       const RunSettings& settings, LineOutput& output) {
-  linecore::ResultList results;
+  THashTableBig table(16);
+  std::optional<linecore::TableSift> sift;
+  std::uint64_t linesOf1 = 0;
   {
-    THashTableBig table(16);
     linecore::LineList lines2 = linecore::LineList::LoadFromFile(file2);
     WarnIfEndedByNul(lines2, file2, settings);
+    // File 1's lines are not counted yet: at file 2's bytes a line, its size tells about how many.
+    linesOf1 = input1.Size() * lines2.Count() / std::max<std::size_t>(1, lines2.TextBytes());
+    if (linesOf1 >= lines2.Count() / 2) sift.emplace(table, lines2);
     settings.BeginPhase("reading file 2", lines2.Count());
     linecore::AddTrimmedLines(lines2, table, StopWatch(settings));
-    linecore::LineList lines1 = linecore::LineList::LoadFromFile(file1);
-    WarnIfEndedByNul(lines1, file1, settings);
-    settings.BeginPhase("filtering", lines1.Count());
-    linecore::KeepLinesNotInTable(lines1, table, results, StopWatch(settings));
   }
-  if (deduplicate) {
-    WriteDistinctResults(results, settings, output);
-  } else {
-    WriteResults(results, output);
-  }
+  if (!sift) sift.emplace(table, linesOf1);
+  settings.BeginPhase("filtering", input1.Size());
+  linecore::ResultList results;
+  std::vector<std::string_view> lines;
+  std::vector<std::string_view> kept;
+  ForEachBlock(input1, settings, [&](std::string_view block) {
+    lines.clear();
+    const std::size_t count =
+        ForEachLineIn(block, [&](std::string_view line) { lines.push_back(line); });
+    kept.clear();
+    sift->KeepLinesNotInTable(lines, kept);
+    for (const std::string_view line : kept) {
+      if (deduplicate) {
+        results.Append(line);
+      } else {
+        output.WriteLine(line);
+      }
+    }
+    return count;
+  });
+  if (deduplicate) WriteDistinctResults(results, settings, output);
 }
 
 // Either file is too large (or of unknown size): both are split alike by bucket range, each
@@ -195,7 +214,7 @@ void RunSiftFile(const std::string& file1, const std::string& file2, bool dedupl
                      !input2.Compressed();
   if (known && settings.forcedParts == 0 &&
       MemoryNeededFor(input2.Size()) + 2 * input1.Size() <= settings.memoryLimit) {
-    SiftFileInMemory(file1, file2, deduplicate, settings, output);
+    SiftFileInMemory(input1, file2, deduplicate, settings, output);
   } else {
     SiftFileInParts(input1, input2, deduplicate, settings, output);
   }

@@ -162,6 +162,32 @@ TEST_P(CommandRunsTest, SiftFileGivesTheBytesLinesiftSaves) {
   }
 }
 
+TEST_P(CommandRunsTest, SiftFileOfManyBlocksGivesTheBytesLinesiftSaves) {
+  // File 1 is read a block at a time, a few megabytes under this limit: lines of every ending,
+  // blank or padded, fall on the blocks' edges, and file 2 holds some of them padded otherwise.
+  Fixture fixture{"many blocks", "", "", {}};
+  const char* endings[] = {"\n", "\r\n", "\r"};
+  for (int i = 0; i < 400'000; ++i) {
+    std::string line = i % 7 == 0 ? " " : "";
+    line += std::to_string(i % 150'000 * 7919);
+    fixture.file1 += (i % 11 == 0 ? "" : line) + endings[i % 3];
+    if (i % 5 == 0) fixture.file2 += line + (i % 2 == 0 ? "\t" : "") + "\n";
+  }
+  WriteFile(inputs_.Path("1.txt"), fixture.file1);
+  WriteFile(inputs_.Path("2.txt"), fixture.file2);
+  auto settings = Settings();
+  settings.memoryLimit = std::uint64_t{48} << 20;
+  ASSERT_GT(fixture.file1.size(), settings.BlockBytes());
+  for (const bool deduplicate : {false, true}) {
+    SCOPED_TRACE(deduplicate ? "de-duplicated" : "in order");
+    EXPECT_EQ(Output([&](auto& out) {
+                lineengine::RunSiftFile(inputs_.Path("1.txt"), inputs_.Path("2.txt"), deduplicate,
+                                        settings, out);
+              }),
+              LinesiftSaves(fixture, false, deduplicate, reference_));
+  }
+}
+
 TEST_P(CommandRunsTest, SiftWordsGivesTheBytesLinesiftSaves) {
   for (const Fixture& fixture : linetool_fixtures::Fixtures()) {
     for (const bool deduplicate : {false, true}) {
