@@ -23,6 +23,7 @@
 #include "linetools/engine/FormattedLines.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/KeyTally.h"
+#include "linetools/engine/StretchReader.h"
 #include "linetools/engine/TemporaryFolder.h"
 #include "linetools/engine/WorkerGroup.h"
 #include "os/FileError.h"
@@ -169,7 +170,7 @@ class FileCursor : public ResultCursor {
   // Reads `fd` from `from` up to `to` or its end; it stays the caller's.
   FileCursor(int fd, const std::string& name, std::uint64_t from = 0, std::uint64_t to = UINT64_MAX,
              std::size_t bufferBytes = kRunReadBuffer)
-      : path_(name), fd_(fd), at_(from), to_(to), buffer_(bufferBytes) {}
+      : records_(fd, name, from, to, bufferBytes) {}
   bool Next(TallyResult& result) override {
     RecordHead head;
     std::string_view record;
@@ -180,45 +181,19 @@ class FileCursor : public ResultCursor {
   }
   // The next record's head and its bytes whole, valid until the next call; false at the end.
   bool NextRecord(RecordHead& head, std::string_view& record) {
-    if (!Hold(kHeadBytes)) return false;
-    const std::size_t headBytes = HeadBytes(buffer_.data() + begin_);
-    if (!Hold(headBytes)) throw os::FileError::CannotRead(path_, EIO);
-    head = DecodeHead(buffer_.data() + begin_);
-    if (!Hold(headBytes + head.size)) throw os::FileError::CannotRead(path_, EIO);
-    record = {buffer_.data() + begin_, headBytes + head.size};
-    begin_ += record.size();
+    if (!records_.Hold(kHeadBytes)) return false;
+    const std::size_t headBytes = HeadBytes(records_.Front());
+    if (!records_.Hold(headBytes)) throw os::FileError::CannotRead(records_.Name(), EIO);
+    head = DecodeHead(records_.Front());
+    if (!records_.Hold(headBytes + head.size))
+      throw os::FileError::CannotRead(records_.Name(), EIO);
+    record = {records_.Front(), headBytes + head.size};
+    records_.Consume(record.size());
     return true;
   }
 
  private:
-  // Makes `size` bytes from begin_ readable; false at the end of what is read.
-  bool Hold(std::size_t size) {
-    if (end_ - begin_ >= size) return true;
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-    if (buffer_.size() < size) buffer_.resize(size);
-    while (end_ < size) {
-      const auto room =
-          static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, to_ - at_));
-      if (room == 0) return false;
-      const ssize_t n = pread(fd_, buffer_.data() + end_, room, static_cast<off_t>(at_));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw os::FileError::CannotRead(path_, errno);
-      if (n == 0) return false;
-      end_ += static_cast<std::size_t>(n);
-      at_ += static_cast<std::uint64_t>(n);
-    }
-    return true;
-  }
-
-  std::string path_;
-  int fd_;
-  std::uint64_t at_;
-  std::uint64_t to_;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
+  StretchReader records_;
 };
 
 // A part file's records, placed by the key their line is compared by, as they were routed.

@@ -122,7 +122,7 @@ void AnsweredLines::Write(const InputShare& input, lineengine::LineOutput* kept,
                   }
                   const lineengine::ShapedLine shaped = shaper.Shape(text);
                   const int owner = owners_ ? owners_->OwnerOfLine(shaped, rank_) : rank_;
-                  StretchReader& from = from_[static_cast<std::size_t>(owner)];
+                  lineengine::StretchReader& from = from_[static_cast<std::size_t>(owner)];
                   if (!from.Hold(record)) throw os::FileError::CannotRead(from.Name(), EIO);
                   const char* answer = from.Front();
                   from.Consume(record);

@@ -11,12 +11,12 @@
 #include "linetools/engine/LineOutput.h"
 #include "linetools/engine/RunRequest.h"
 #include "linetools/engine/RunSettings.h"
+#include "linetools/engine/StretchReader.h"
 #include "linetools/engine/TemporaryFolder.h"
 #include "linetools/engine/cluster/JobProgress.h"
 #include "linetools/engine/cluster/LineShuffle.h"
 #include "linetools/engine/cluster/OwnerAnswers.h"
 #include "linetools/engine/cluster/Ranks.h"
-#include "linetools/engine/cluster/StretchReader.h"
 
 namespace linecluster {
 
@@ -50,7 +50,7 @@ class AnsweredLines {
   int rank_;
   const lineengine::RunSettings& settings_;
   std::unique_ptr<lineengine::PartFiles> answers_;
-  std::vector<StretchReader> from_;  // each owner's answers, read in order
+  std::vector<lineengine::StretchReader> from_;  // each owner's answers, read in order
 };
 
 }  // namespace linecluster

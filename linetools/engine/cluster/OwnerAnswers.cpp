@@ -13,7 +13,7 @@
 #include "linetools/core/KeywordSet.h"
 #include "linetools/engine/DistinctKeys.h"
 #include "linetools/engine/KeyTally.h"
-#include "linetools/engine/cluster/StretchReader.h"
+#include "linetools/engine/StretchReader.h"
 #include "os/FileError.h"
 
 namespace linecluster {
@@ -40,7 +40,7 @@ std::string_view EncodeHead(std::uint64_t index, std::size_t size, char (&head)[
 // Calls visit(record, index, key) for each record of a part file from `from`.
 template <typename Visit>
 void ForEachFileRecord(int fd, const std::string& name, std::uint64_t from, Visit&& visit) {
-  StretchReader records(fd, name, from, UINT64_MAX, kReadBuffer);
+  lineengine::StretchReader records(fd, name, from, UINT64_MAX, kReadBuffer);
   while (records.Hold(kHeadBytes)) {
     std::uint64_t index;
     std::uint32_t size;
@@ -289,7 +289,7 @@ class ShareTally {
     const std::size_t bufferBytes =
         std::clamp<std::size_t>(settings_.PartBufferBytes() / std::max<std::size_t>(count, 1),
                                 std::size_t{4} << 10, kReadBuffer);
-    std::vector<StretchReader> stretches;
+    std::vector<lineengine::StretchReader> stretches;
     for (int part = 0; part < kept.Count(); ++part) {
       std::uint64_t from = 0;
       for (const std::uint64_t to : ends[static_cast<std::size_t>(part)]) {

@@ -1,4 +1,4 @@
-#include "linetools/engine/cluster/StretchReader.h"
+#include "linetools/engine/StretchReader.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include "os/FileError.h"
 
-namespace linecluster {
+namespace lineengine {
 
 StretchReader::StretchReader(int fd, std::string name, std::uint64_t from, std::uint64_t to,
                              std::size_t bufferBytes)
@@ -34,4 +34,4 @@ bool StretchReader::Hold(std::size_t size) {
   return true;
 }
 
-}  // namespace linecluster
+}  // namespace lineengine

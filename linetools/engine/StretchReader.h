@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace linecluster {
+namespace lineengine {
 
 class StretchReader {
  public:
@@ -32,4 +32,4 @@ class StretchReader {
   std::size_t end_ = 0;
 };
 
-}  // namespace linecluster
+}  // namespace lineengine
