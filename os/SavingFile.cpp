@@ -53,7 +53,10 @@ int MakeSavingFile(const std::string& target, std::string& path) {
 }
 
 void RemoveAbandonedSavingFiles(const std::string& target) {
-  const std::string prefix = "." + NameOf(target) + kSavingMark;
+  // Built by appending: GCC 12 warns falsely of overlap on "." + a temporary string.
+  std::string prefix = ".";
+  prefix += NameOf(target);
+  prefix += kSavingMark;
   DIR* folder = opendir(FolderOf(target).c_str());
   if (folder == nullptr) return;
   const int folderFd = dirfd(folder);
