@@ -17,6 +17,7 @@
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/FuzzTables.h"
 #include "tests/hashtable/HashTableModel.h"
+#include "tests/hashtable/UnsignedByteOrder.h"
 
 namespace {
 
@@ -144,7 +145,9 @@ class Sequence {
         auto last = std::find_if(first, keys.end(), [&](const std::string& key) {
           return table_.HashOf(key) != bucket;
         });
-        std::sort(first, last);
+        std::sort(first, last, [](const std::string& a, const std::string& b) {
+          return hashtable_test::CompareUnsignedBytes(a, b) < 0;  // memcmp reports to the fuzzer
+        });
         first = last;
       }
     }

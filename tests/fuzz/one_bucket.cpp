@@ -1,8 +1,8 @@
 // Operation sequences on the big table's storage (its rules on fewer buckets) with keys that all
 // share one bucket, against a plain bucket. One step adds or deletes hundreds of keys, so the
-// bucket crosses between small and crowded storage (256 keys) within a few bytes of input; keys
-// run from 6 bytes to past 300 (two-byte length records), many with long shared beginnings for
-// the crowded bucket's sort, and lookups meet keys still waiting to be sorted in.
+// bucket crosses between small and crowded storage (kCrowdedCount keys) within a few bytes of
+// input; keys run from 6 bytes to past 300 (two-byte length records), many with long shared
+// beginnings for the crowded bucket's sort, and lookups meet keys still waiting to be sorted in.
 //
 // Input: operations of one byte each, with their arguments after them.
 #include <algorithm>
@@ -15,10 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "hashtable/Crowd.h"
 #include "hashtable/HashTable.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/FuzzTables.h"
+#include "tests/hashtable/UnsignedByteOrder.h"
 
 namespace {
 
@@ -28,8 +30,9 @@ using fuzz::FuzzInput;
 // The big-table bucket of every key; any would do.
 constexpr int kBigBucket = 0x5A5A5;
 constexpr int kBucket = kBigBucket & (FewBucketTable::kBuckets - 1);
-// Room to turn crowded (at 256 keys) and for the crowded block to grow once, and little more.
-constexpr int kMostKeys = 320;
+using hashtable_detail::kCrowdedCount;
+// Room to turn crowded and for the keys waiting in a crowd to outnumber its sorted run many times.
+constexpr int kMostKeys = 10 * kCrowdedCount;
 
 // The key with the last six bytes the hash reads raised by less than 15 each, so that it falls
 // into kBigBucket: their weights in the hash are 15^5 down to 1, and six base-15 digits make any
@@ -77,7 +80,7 @@ class PlainBucket {
     bool found = false;
     while (low <= high) {
       const int middle = (low + high) >> 1;
-      const int order = entries_[middle].key.compare(key);  // unsigned bytes
+      const int order = hashtable_test::CompareUnsignedBytes(entries_[middle].key, key);
       if (order < 0) {
         low = middle + 1;
       } else {
@@ -96,7 +99,7 @@ class PlainBucket {
     int index = -1;
     if (sorted_) return Find(key, index) ? index : -1;
     for (int i = 0; i < Count(); ++i)
-      if (entries_[i].key == key) return i;
+      if (hashtable_test::CompareUnsignedBytes(entries_[i].key, key) == 0) return i;
     return -1;
   }
 
@@ -126,8 +129,9 @@ class PlainBucket {
 
   void SetSorted(bool sorted) {
     if (sorted && !sorted_)
-      std::stable_sort(entries_.begin(), entries_.end(),
-                       [](const Entry& a, const Entry& b) { return a.key < b.key; });
+      std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return hashtable_test::CompareUnsignedBytes(a.key, b.key) < 0;
+      });
     sorted_ = sorted;
   }
 
@@ -213,11 +217,13 @@ class Sequence {
 
   // Fewer than kMostKeys keys while the bucket holds fewer than that: a shared beginning of up to
   // 255 bytes, the key's number (low byte first, so that keys do not come in their order), a shared
-  // end and up to 3 more bytes. The input's count crosses the 256-key switch from an empty bucket
-  // one time in five, not at nearly every step: the fuzzer keeps the inputs that cross, and the
-  // others cost far less.
+  // end and up to 3 more bytes. One step in five asks for enough keys to cross the switch to
+  // crowded storage from an empty bucket, not nearly every step: the fuzzer keeps the inputs that
+  // cross, and the others cost far less.
   void AddMany(void* object) {
-    const int count = input_.Word() % kMostKeys;
+    const int word = input_.Word();
+    const int count = word % 5 == 0 ? kCrowdedCount + word / 5 % (kMostKeys - kCrowdedCount)
+                                    : word / 5 % kCrowdedCount;
     const std::string begin(input_.Byte(), 'm');
     const std::string end = input_.ShortString();
     const int spread = input_.Byte() % 4;

@@ -78,20 +78,22 @@ class Calls {
   std::size_t next_ = 0;
 };
 
-void Deduplicate(const std::string& text) {
+// Each text's reference lines are split once per input and handed to every run that reads it.
+void Deduplicate(const std::string& text, const std::vector<std::string>& referenceLines) {
   LineList lines = LineList::FromText(text);
   THashTable& table = EmptyTable();
   Calls calls(lines.Count());
   linecore::DeduplicateLines(lines, table, calls.Observer());
   FUZZ_CHECK(calls.AllMade());
-  FUZZ_CHECK(KeysOf(table) == InTableOrder(SplitLines(text)));
+  FUZZ_CHECK(KeysOf(table) == InTableOrder(referenceLines));
 }
 
-void FilterByFile(const std::string& text1, const std::string& text2) {
+void FilterByFile(const std::string& text1, const std::vector<std::string>& referenceLines1,
+                  const std::string& text2, const std::vector<std::string>& referenceLines2) {
   std::set<std::string> file2;
-  for (const std::string& line : SplitLines(text2)) file2.insert(Trimmed(line));
+  for (const std::string& line : referenceLines2) file2.insert(Trimmed(line));
   std::vector<std::string> expected;
-  for (const std::string& line : SplitLines(text1)) {
+  for (const std::string& line : referenceLines1) {
     const std::string trimmed = Trimmed(line);
     if (!trimmed.empty() && !file2.count(trimmed)) expected.push_back(trimmed);
   }
@@ -110,9 +112,11 @@ void FilterByFile(const std::string& text1, const std::string& text2) {
 }
 
 // Returns the result, which the de-duplication then works on.
-ResultList FilterByKeywords(const std::string& text1, const std::vector<std::string>& keywords) {
+ResultList FilterByKeywords(const std::string& text1,
+                            const std::vector<std::string>& referenceLines1,
+                            const std::vector<std::string>& keywords) {
   std::vector<std::string> expected;
-  for (const std::string& line : SplitLines(text1)) {
+  for (const std::string& line : referenceLines1) {
     const std::string lowered = Lowered(Trimmed(line));
     const bool hit = std::any_of(keywords.begin(), keywords.end(), [&](const std::string& keyword) {
       return !keyword.empty() && lowered.find(keyword) != std::string::npos;
@@ -152,11 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> keywords;
   while (!input.Empty()) keywords.push_back(input.ShortString());
 
-  Deduplicate(text1);
-  FilterByFile(text1, text2);
-  ResultList results = FilterByKeywords(text1, keywords);
+  const std::vector<std::string> lines1 = SplitLines(text1);
+  const std::vector<std::string> lines2 = SplitLines(text2);
+  Deduplicate(text1, lines1);
+  FilterByFile(text1, lines1, text2, lines2);
+  ResultList results = FilterByKeywords(text1, lines1, keywords);
   // Lines as they stand in file 2, so that the de-duplication has surrounding bytes to trim.
-  for (const std::string& line : SplitLines(text2)) results.Append(line);
+  for (const std::string& line : lines2) results.Append(line);
   DeduplicateResults(results);
   return 0;
 }

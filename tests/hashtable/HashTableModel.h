@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hashtable/HashTable.h"
+#include "tests/hashtable/UnsignedByteOrder.h"
 
 namespace hashtable_test {
 
@@ -64,8 +65,15 @@ class HashTableModel {
     void* object = nullptr;
   };
 
+  // std::string's order, unsigned bytes, without the memcmp the fuzzer would hear about.
+  struct KeyOrder {
+    bool operator()(std::string_view a, std::string_view b) const {
+      return CompareUnsignedBytes(a, b) < 0;
+    }
+  };
+
   THashTable& table_;
-  std::map<std::string, Entry> entries_;  // std::string orders its bytes unsigned
+  std::map<std::string, Entry, KeyOrder> entries_;
   bool sorted_ = true;
 };
 
