@@ -201,11 +201,12 @@ void KeywordSet::FindMatches(std::string_view text, Accept&& accept) const {
         std::uint64_t word;
         std::memcpy(&word, bytes + position, sizeof word);
         positions = 5;
-        if (!(InFilter(filter, SlotOf(static_cast<std::uint32_t>(word))) |
-              InFilter(filter, SlotOf(static_cast<std::uint32_t>(word >> 8))) |
-              InFilter(filter, SlotOf(static_cast<std::uint32_t>(word >> 16))) |
-              InFilter(filter, SlotOf(static_cast<std::uint32_t>(word >> 24))) |
-              InFilter(filter, SlotOf(static_cast<std::uint32_t>(word >> 32))))) {
+        // Joined bitwise, so that the five tests need no branch between them.
+        const auto hit = [&](int shift) {
+          return static_cast<unsigned>(
+              InFilter(filter, SlotOf(static_cast<std::uint32_t>(word >> shift))));
+        };
+        if ((hit(0) | hit(8) | hit(16) | hit(24) | hit(32)) == 0) {
           position += positions;
           continue;
         }
