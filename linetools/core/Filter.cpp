@@ -45,13 +45,6 @@ class KeyFilter {
       if (pause && i % kKeysPerPause == kKeysPerPause - 1) pause();
     }
   }
-  // The keys of a table that holds file 2's non-empty trimmed lines: read in file 2's order,
-  // they come from memory far faster than from the table.
-  explicit KeyFilter(const LineList& file2) {
-    Size(file2.Count(), nullptr);
-    for (const std::string_view line : file2)
-      if (const std::string_view trimmed = TrimBytes(line); !trimmed.empty()) Add(Hash(trimmed));
-  }
 
   static std::uint64_t Hash(std::string_view key) { return KeyHash(key); }
 
@@ -160,24 +153,6 @@ void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results
               if (beforeLine) beforeLine(index, count);
               if (kept) results.Append(trimmed);
               file1.ReleaseBehind(trimmed);
-            });
-}
-
-TableSift::TableSift(THashTable& table, std::size_t lines, const Pause& pause)
-    : table_(table),
-      filter_(std::make_unique<const KeyFilter>(
-          table, lines >= static_cast<std::size_t>(table.Count()) / 2, pause)) {}
-
-TableSift::TableSift(THashTable& table, const LineList& file2)
-    : table_(table), filter_(std::make_unique<const KeyFilter>(file2)) {}
-
-TableSift::~TableSift() = default;
-
-void TableSift::KeepLinesNotInTable(std::span<const std::string_view> lines,
-                                    std::vector<std::string_view>& kept) const {
-  SiftLines(lines.begin(), lines.size(), *filter_, table_,
-            [&](std::size_t, std::string_view trimmed, bool keep) {
-              if (keep) kept.push_back(trimmed);
             });
 }
 

@@ -3,8 +3,6 @@
 // goes, so the list must not be read afterwards.
 #pragma once
 
-#include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,32 +25,6 @@ void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results
 // The same, pausing while it reads the table's keys before the first line.
 void KeepLinesNotInTable(LineList& file1, THashTable& table, ResultList& results,
                          const LineObserver& beforeLine, const Pause& pause);
-
-class KeyFilter;
-
-// The second phase over file 1 handed in pieces, so that file 1 need not be held whole. Only
-// reads the table, which must not change while the sift lives.
-class TableSift {
- public:
-  // `lines`, about how many lines will be looked up, tells whether a small filter in front of
-  // the table pays; `pause` is called now and then while it is built.
-  TableSift(THashTable& table, std::size_t lines, const Pause& pause = nullptr);
-  // For a table to hold file 2's non-empty trimmed lines, filled before the first lookup, when
-  // file 1 has about as many lines as file 2 or more: the filter is built from file 2 itself.
-  TableSift(THashTable& table, const LineList& file2);
-  ~TableSift();
-  TableSift(const TableSift&) = delete;
-  TableSift& operator=(const TableSift&) = delete;
-
-  // Appends to `kept`, trimmed and in order (repeats kept), every non-empty trimmed line of
-  // `lines` that the table does not hold.
-  void KeepLinesNotInTable(std::span<const std::string_view> lines,
-                           std::vector<std::string_view>& kept) const;
-
- private:
-  THashTable& table_;
-  std::unique_ptr<const KeyFilter> filter_;
-};
 
 // The keyword set for a run over file 1: its text's first bytes tell the set which bytes of the
 // keywords are rare.

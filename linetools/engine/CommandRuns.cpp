@@ -1,10 +1,16 @@
 #include "linetools/engine/CommandRuns.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "linetools/core/Filter.h"
 #include "linetools/core/LineList.h"
@@ -14,16 +20,23 @@
 #include "linetools/engine/BucketParts.h"
 #include "linetools/engine/ByteSource.h"
 #include "linetools/engine/DistinctKeys.h"
+#include "linetools/engine/FlatKeySet.h"
+#include "linetools/engine/FormattedLines.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/LineReader.h"
 #include "linetools/engine/TemporaryFolder.h"
 #include "linetools/engine/WorkerGroup.h"
+#include "os/FileError.h"
+#include "os/PageMemory.h"
 
 namespace lineengine {
 
 namespace {
 
 constexpr int kPartsForUnknownSize = 64;
+
+// The blocks file 1 is sifted in: a worker's copy of one and its kept lines stay in its cache.
+constexpr std::size_t kSiftBlockBytes = std::size_t{256} << 10;
 
 // Hands each block of whole lines of `input`'s text, decompressed if need be, to `handle`, which
 // returns how many lines it held.
@@ -41,11 +54,6 @@ void ForEachBlock(const InputFile& input, const RunSettings& settings, Handle&& 
     settings.WarnOfNul(input.Name(), *nul, input.BytesFrom(*nul));
 }
 
-void WarnIfEndedByNul(const linecore::LineList& lines, const std::string& name,
-                      const RunSettings& settings) {
-  if (const auto& nul = lines.EndedByNul()) settings.WarnOfNul(name, nul->offset, nul->bytesAfter);
-}
-
 void WriteResults(const linecore::ResultList& results, LineOutput& output) {
   for (const std::string_view line : results) output.WriteLine(line);
 }
@@ -56,43 +64,155 @@ linecore::LineObserver StopWatch(const RunSettings& settings) {
   };
 }
 
-// File 2 fits: held in the table, while file 1 is read a block at a time and its kept lines are
-// written straight from the block, so file 1 is neither held whole nor copied once more.
-void SiftFileInMemory(const InputFile& input1, const std::string& file2, bool deduplicate,
-                      const RunSettings& settings, LineOutput& output) {
-  THashTableBig table(16);
-  std::optional<linecore::TableSift> sift;
-  std::uint64_t linesOf1 = 0;
-  {
-    linecore::LineList lines2 = linecore::LineList::LoadFromFile(file2);
-    WarnIfEndedByNul(lines2, file2, settings);
-    // File 1's lines are not counted yet: at file 2's bytes a line, its size tells about how many.
-    linesOf1 = input1.Size() * lines2.Count() / std::max<std::size_t>(1, lines2.TextBytes());
-    if (linesOf1 >= lines2.Count() / 2) sift.emplace(table, lines2);
-    settings.BeginPhase("reading file 2", lines2.Count());
-    linecore::AddTrimmedLines(lines2, table, StopWatch(settings));
+// A worker's copy of a block, padded as the line splitter needs, so that the reader may go on
+// to the next block meanwhile.
+class CopiedBlock {
+ public:
+  std::string_view Copy(std::string_view block) {
+    const std::size_t padded = linecore::LineList::PaddedSize(block.size());
+    if (memory_.Size() < padded) memory_ = os::PageMemory(padded);
+    std::memcpy(memory_.Data(), block.data(), block.size());
+    return std::string_view(memory_.Data(), block.size());
   }
-  if (!sift) sift.emplace(table, linesOf1);
-  settings.BeginPhase("filtering", input1.Size());
-  linecore::ResultList results;
-  std::vector<std::string_view> lines;
-  std::vector<std::string_view> kept;
-  ForEachBlock(input1, settings, [&](std::string_view block) {
-    lines.clear();
-    const std::size_t count =
-        ForEachLineIn(block, [&](std::string_view line) { lines.push_back(line); });
-    kept.clear();
-    sift->KeepLinesNotInTable(lines, kept);
-    for (const std::string_view line : kept) {
-      if (deduplicate) {
-        results.Append(line);
-      } else {
-        output.WriteLine(line);
-      }
-    }
-    return count;
+
+ private:
+  os::PageMemory memory_;
+};
+
+// Calls keep(trimmed) for each line of `block` whose trimmed bytes are neither empty nor held
+// in `keys`, in order; returns how many lines the block holds.
+template <typename Keep>
+std::size_t SiftBlock(std::string_view block, const FlatKeySet& keys, Keep&& keep) {
+  // Lines pass three stages some lines apart, so that the memory each stage reads has arrived
+  // when it runs: hash the line and fetch its slot; find the key filed there and fetch it;
+  // compare. One line at a time would wait on every miss in turn.
+  constexpr std::size_t kLead = 16;
+  constexpr std::size_t kRing = 2 * kLead;
+  struct Ahead {
+    std::string_view trimmed;
+    std::uint64_t hash;
+    const char* candidate;
+  };
+  std::array<Ahead, kRing> ahead;
+  linecore::LineList::Iterator next(block.data(), block.data() + block.size());
+  const linecore::LineList::Iterator end;
+  std::size_t hashed = 0;
+  std::size_t found = 0;
+  const auto hashNext = [&] {
+    if (next == end) return false;
+    Ahead& line = ahead[hashed++ % kRing];
+    line.trimmed = linecore::TrimBytes(*next);
+    ++next;
+    line.hash = FlatKeySet::Hash(line.trimmed);
+    keys.PrefetchSlot(line.hash);
+    return true;
+  };
+  const auto findNext = [&] {
+    Ahead& line = ahead[found++ % kRing];
+    line.candidate = line.trimmed.empty() ? nullptr : keys.Candidate(line.hash);
+    if (line.candidate != nullptr) __builtin_prefetch(line.candidate);
+  };
+  while (hashed < kRing && hashNext()) {
+  }
+  while (found < std::min(hashed, kLead)) findNext();
+  for (std::size_t done = 0; done < hashed; ++done) {
+    const Ahead& line = ahead[done % kRing];
+    if (!line.trimmed.empty() && !keys.Holds(line.trimmed, line.hash, line.candidate))
+      keep(line.trimmed);
+    hashNext();
+    if (found < hashed) findNext();
+  }
+  return hashed;
+}
+
+// Raised when file 2's keys outgrow the memory the run set aside for them.
+struct KeysDoNotFit {};
+
+// File 2's non-empty trimmed lines.
+FlatKeySet KeysOfFile2(const InputFile& input2, const RunSettings& settings) {
+  FlatKeySet keys(MemoryNeededFor(input2.Size()));
+  settings.BeginPhase("reading file 2", input2.Size());
+  std::vector<std::string_view> trimmed;
+  bool sized = false;
+  ForEachBlock(input2, settings, [&](std::string_view block) {
+    trimmed.clear();
+    const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
+      if (const std::string_view key = linecore::TrimBytes(line); !key.empty())
+        trimmed.push_back(key);
+    });
+    // The first block's lines tell about how many the file holds: the slots are made for them
+    // at once rather than filed anew as they grow.
+    if (!sized) keys.Expect(lines * (input2.Size() / block.size()));
+    sized = true;
+    if (!keys.Add(trimmed)) throw KeysDoNotFit();
+    return lines;
   });
+  return keys;
+}
+
+// File 2 fits: its keys are held in a set that is only read afterwards, while file 1 is read a
+// block at a time and its blocks are looked up on all threads at once, their kept lines written
+// in file 1's order, straight from the block. False, with nothing read of file 1 and file 2 back
+// where it began, when file 2's keys do not fit after all.
+bool SiftFileInMemory(const InputFile& input1, const InputFile& input2, bool deduplicate,
+                      const RunSettings& settings, LineOutput& output) {
+  const off_t file2Start = lseek(input2.Descriptor(), 0, SEEK_CUR);
+  std::optional<FlatKeySet> keys;
+  try {
+    keys.emplace(KeysOfFile2(input2, settings));
+  } catch (const KeysDoNotFit&) {
+    if (lseek(input2.Descriptor(), file2Start, SEEK_SET) != file2Start)
+      throw os::FileError::CannotRead(input2.Name(), errno);
+    return false;
+  }
+  settings.BeginPhase("filtering", input1.Size());
+  BlockReader reader(OpenText(input1.Descriptor(), input1.Name(), settings.stop),
+                     std::min({input1.BlockSize(), settings.BlockBytes(), kSiftBlockBytes}), false);
+  linecore::ResultList results;
+  std::mutex reading;
+  int blocksRead = 0;
+  WorkerGroup group;
+  group.Run(std::max(settings.threads, 1), [&](int) {
+    CopiedBlock copy;
+    FormattedLines formatted(output.LineEnd());
+    std::vector<std::string_view> kept;
+    for (;;) {
+      std::string_view text;
+      int turn;
+      {
+        std::lock_guard lock(reading);
+        group.ThrowIfGivenUp();
+        const std::string_view block = reader.Next();
+        if (block.empty()) return;
+        WarnOfLongLines(block, false, input1.Name(), settings);
+        text = copy.Copy(block);
+        turn = blocksRead++;
+      }
+      kept.clear();
+      // A kept line is no longer than its line with its break: twice the block holds them all.
+      if (!deduplicate) formatted.Reserve(2 * text.size());
+      const std::size_t lines = SiftBlock(text, *keys, [&](std::string_view line) {
+        if (deduplicate) {
+          kept.push_back(line);
+        } else {
+          formatted.Add(line);
+        }
+      });
+      group.WaitForTurn(turn);
+      if (deduplicate) {
+        for (const std::string_view line : kept) results.Append(line);
+      } else {
+        formatted.MoveTo(output);
+      }
+      settings.Advance(text.size(), lines);
+      settings.CheckStop();
+      group.FinishTurn();
+    }
+  });
+  if (const auto nul = reader.EndingNul())
+    settings.WarnOfNul(input1.Name(), *nul, input1.BytesFrom(*nul));
   if (deduplicate) WriteDistinctResults(results, settings, output);
+  return true;
 }
 
 // Either file is too large (or of unknown size): both are split alike by bucket range, each
@@ -213,11 +333,10 @@ void RunSiftFile(const std::string& file1, const std::string& file2, bool dedupl
                      input1.Regular() && input2.Regular() && !input1.Compressed() &&
                      !input2.Compressed();
   if (known && settings.forcedParts == 0 &&
-      MemoryNeededFor(input2.Size()) + 2 * input1.Size() <= settings.memoryLimit) {
-    SiftFileInMemory(input1, file2, deduplicate, settings, output);
-  } else {
-    SiftFileInParts(input1, input2, deduplicate, settings, output);
-  }
+      MemoryNeededFor(input2.Size()) + 2 * input1.Size() <= settings.memoryLimit &&
+      SiftFileInMemory(input1, input2, deduplicate, settings, output))
+    return;
+  SiftFileInParts(input1, input2, deduplicate, settings, output);
 }
 
 }  // namespace lineengine

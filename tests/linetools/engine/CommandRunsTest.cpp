@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "linetools/core/Deduplicate.h"
 #include "linetools/core/Filter.h"
@@ -47,6 +48,30 @@ std::string LinesiftSaves(const Fixture& fixture, bool byKeywords, bool deduplic
   if (deduplicate) linecore::DeduplicateResults(results, table, nullptr);
   results.Save(folder.Path("window.txt"));
   return ReadFile(folder.Path("window.txt"));
+}
+
+// The fixtures, and file 2s at the edges of how its keys are held: none at all, bytes up to the
+// space trimmed from either end of both files' lines, keys that differ from a held one only in
+// length or in their last byte.
+std::vector<Fixture> SiftFileFixtures() {
+  std::vector<Fixture> fixtures = linetool_fixtures::Fixtures();
+  const std::string addresses = linetool_fixtures::Addresses(3, 3000, 1000);
+  const std::string longKey(40, 'k');
+  fixtures.push_back({"empty file 2", addresses, "", {}});
+  fixtures.push_back({"file 2 of blank lines", addresses, " \r\n\t\n\n\x01\x1F \r\n", {}});
+  fixtures.push_back({"bytes up to the space trimmed",
+                      "\x01"
+                      "a\x1F\n a\n\x7F a\n\x01\n\xA0"
+                      "a\n\x02"
+                      "b\x03\r\nb\x7F\n",
+                      "a \x01\n\tb\x1F\n",
+                      {}});
+  fixtures.push_back({"keys that differ in length or in their last byte",
+                      longKey + "\n" + longKey + "k\n" + longKey.substr(1) + "\n" +
+                          longKey.substr(1) + "j\nab\nabc\n",
+                      longKey + "\nabc\n",
+                      {}});
+  return fixtures;
 }
 
 // Threads, parts forced (0: as the memory limit decides, which keeps these inputs whole), and the
@@ -147,7 +172,7 @@ TEST_P(CommandRunsTest, UniqOfHeldKeysGivesTheBytesUniqlineSaves) {
 }
 
 TEST_P(CommandRunsTest, SiftFileGivesTheBytesLinesiftSaves) {
-  for (const Fixture& fixture : linetool_fixtures::Fixtures()) {
+  for (const Fixture& fixture : SiftFileFixtures()) {
     for (const bool deduplicate : {false, true}) {
       SCOPED_TRACE(fixture.name + (deduplicate ? ", de-duplicated" : ""));
       WriteFile(inputs_.Path("1.txt"), fixture.file1);
