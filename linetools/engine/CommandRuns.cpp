@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "linetools/core/ResultList.h"
 #include "linetools/core/TextOps.h"
 #include "linetools/engine/BlockReader.h"
+#include "linetools/engine/BlocksInOrder.h"
 #include "linetools/engine/BucketParts.h"
 #include "linetools/engine/ByteSource.h"
 #include "linetools/engine/DistinctKeys.h"
@@ -166,51 +166,37 @@ bool SiftFileInMemory(const InputFile& input1, const InputFile& input2, bool ded
     return false;
   }
   settings.BeginPhase("filtering", input1.Size());
-  BlockReader reader(OpenText(input1.Descriptor(), input1.Name(), settings.stop),
-                     std::min({input1.BlockSize(), settings.BlockBytes(), kSiftBlockBytes}), false);
   linecore::ResultList results;
-  std::mutex reading;
-  int blocksRead = 0;
-  WorkerGroup group;
-  group.Run(std::max(settings.threads, 1), [&](int) {
+  struct Worker {
     CopiedBlock copy;
-    FormattedLines formatted(output.LineEnd());
+    FormattedLines formatted;
     std::vector<std::string_view> kept;
-    for (;;) {
-      std::string_view text;
-      int turn;
-      {
-        std::lock_guard lock(reading);
-        group.ThrowIfGivenUp();
-        const std::string_view block = reader.Next();
-        if (block.empty()) return;
-        WarnOfLongLines(block, false, input1.Name(), settings);
-        text = copy.Copy(block);
-        turn = blocksRead++;
-      }
-      kept.clear();
-      // A kept line is no longer than its line with its break: twice the block holds them all.
-      if (!deduplicate) formatted.Reserve(2 * text.size());
-      const std::size_t lines = SiftBlock(text, *keys, [&](std::string_view line) {
+  };
+  WorkOnBlocksInOrder(
+      input1, std::min({input1.BlockSize(), settings.BlockBytes(), kSiftBlockBytes}), settings,
+      [&] {
+        return Worker{{}, FormattedLines(output.LineEnd()), {}};
+      },
+      [](Worker& worker, std::string_view block) { return worker.copy.Copy(block); },
+      [&](Worker& worker, std::string_view text) {
+        worker.kept.clear();
+        // A kept line is no longer than its line with its break: twice the block holds them all.
+        if (!deduplicate) worker.formatted.Reserve(2 * text.size());
+        return SiftBlock(text, *keys, [&](std::string_view line) {
+          if (deduplicate) {
+            worker.kept.push_back(line);
+          } else {
+            worker.formatted.Add(line);
+          }
+        });
+      },
+      [&](Worker& worker) {
         if (deduplicate) {
-          kept.push_back(line);
+          for (const std::string_view line : worker.kept) results.Append(line);
         } else {
-          formatted.Add(line);
+          worker.formatted.MoveTo(output);
         }
       });
-      group.WaitForTurn(turn);
-      if (deduplicate) {
-        for (const std::string_view line : kept) results.Append(line);
-      } else {
-        formatted.MoveTo(output);
-      }
-      settings.Advance(text.size(), lines);
-      settings.CheckStop();
-      group.FinishTurn();
-    }
-  });
-  if (const auto nul = reader.EndingNul())
-    settings.WarnOfNul(input1.Name(), *nul, input1.BytesFrom(*nul));
   if (deduplicate) WriteDistinctResults(results, settings, output);
   return true;
 }

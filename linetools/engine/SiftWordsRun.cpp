@@ -1,7 +1,6 @@
 // linetool's filter by keywords: blocks of the input searched on all threads at once, their kept
 // lines written in the input's order.
 #include <algorithm>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +11,10 @@
 #include "linetools/core/LineList.h"
 #include "linetools/core/TextOps.h"
 #include "linetools/engine/BlockReader.h"
-#include "linetools/engine/ByteSource.h"
+#include "linetools/engine/BlocksInOrder.h"
 #include "linetools/engine/CommandRuns.h"
 #include "linetools/engine/DistinctKeys.h"
 #include "linetools/engine/InputFile.h"
-#include "linetools/engine/WorkerGroup.h"
 #include "os/PageMemory.h"
 
 namespace lineengine {
@@ -68,45 +66,31 @@ void RunSiftWords(const std::string& file1, std::vector<std::string> keywords, b
   std::optional<DistinctKeys> distinct;
   if (deduplicate) distinct.emplace(settings, input.Size());
   settings.BeginPhase("filtering", input.Size());
-  BlockReader reader(OpenText(input.Descriptor(), input.Name(), settings.stop),
-                     std::min(input.BlockSize(), settings.BlockBytes()), false);
-  std::mutex reading;
-  int blocksRead = 0;
-  WorkerGroup group;
-  // Each worker copies its block out of the reader, so that the next one can be read meanwhile.
-  group.Run(std::max(settings.threads, 1), [&](int) {
+  struct Worker {
     LoweredBlock lowered;
     std::vector<std::size_t> lineEnds;
     SearchedBlock searched;
-    for (;;) {
-      std::string_view text;
-      int turn;
-      {
-        std::lock_guard lock(reading);
-        group.ThrowIfGivenUp();
-        const std::string_view block = reader.Next();
-        if (block.empty()) return;
-        WarnOfLongLines(block, false, input.Name(), settings);
-        text = lowered.CopyLowered(block);
-        turn = blocksRead++;
+  };
+  WorkOnBlocksInOrder(
+      input, std::min(input.BlockSize(), settings.BlockBytes()), settings, [] { return Worker(); },
+      [&](Worker& worker, std::string_view block) {
+        const std::string_view text = worker.lowered.CopyLowered(block);
         if (!keywordSet) keywordSet.emplace(keywords, text);
-      }
-      Search(text, *keywordSet, lineEnds, searched);
-      group.WaitForTurn(turn);
-      for (const std::string_view line : searched.kept) {
-        if (distinct) {
-          distinct->Add(line);
-        } else {
-          output.WriteLine(line);
+        return text;
+      },
+      [&](Worker& worker, std::string_view text) {
+        Search(text, *keywordSet, worker.lineEnds, worker.searched);
+        return worker.searched.lines;
+      },
+      [&](Worker& worker) {
+        for (const std::string_view line : worker.searched.kept) {
+          if (distinct) {
+            distinct->Add(line);
+          } else {
+            output.WriteLine(line);
+          }
         }
-      }
-      settings.Advance(text.size(), searched.lines);
-      settings.CheckStop();
-      group.FinishTurn();
-    }
-  });
-  if (const auto nul = reader.EndingNul())
-    settings.WarnOfNul(input.Name(), *nul, input.BytesFrom(*nul));
+      });
   if (distinct) distinct->Write(output);
 }
 
