@@ -83,20 +83,23 @@ class CopiedBlock {
 // in `keys`, in order; returns how many lines the block holds.
 template <typename Keep>
 std::size_t SiftBlock(std::string_view block, const FlatKeySet& keys, Keep&& keep) {
-  // Lines pass three stages some lines apart, so that the memory each stage reads has arrived
-  // when it runs: hash the line and fetch its slot; find the key filed there and fetch it;
-  // compare. One line at a time would wait on every miss in turn.
-  constexpr std::size_t kLead = 16;
-  constexpr std::size_t kRing = 2 * kLead;
+  // Lines pass four stages some lines apart, so that the memory each stage reads has arrived
+  // when it runs: hash the line and fetch its filter word; test the filter and fetch the slot of
+  // a line that passes; find the key filed there and fetch it; compare. One line at a time would
+  // wait on every miss in turn.
+  constexpr std::size_t kLead = 8;
+  constexpr std::size_t kRing = 4 * kLead;
   struct Ahead {
     std::string_view trimmed;
     std::uint64_t hash;
+    bool maybeHeld;
     const char* candidate;
   };
   std::array<Ahead, kRing> ahead;
   linecore::LineList::Iterator next(block.data(), block.data() + block.size());
   const linecore::LineList::Iterator end;
   std::size_t hashed = 0;
+  std::size_t filtered = 0;
   std::size_t found = 0;
   const auto hashNext = [&] {
     if (next == end) return false;
@@ -104,23 +107,30 @@ std::size_t SiftBlock(std::string_view block, const FlatKeySet& keys, Keep&& kee
     line.trimmed = linecore::TrimBytes(*next);
     ++next;
     line.hash = FlatKeySet::Hash(line.trimmed);
-    keys.PrefetchSlot(line.hash);
+    keys.PrefetchFilter(line.hash);
     return true;
+  };
+  const auto filterNext = [&] {
+    Ahead& line = ahead[filtered++ % kRing];
+    line.maybeHeld = !line.trimmed.empty() && keys.MayHold(line.hash);
+    if (line.maybeHeld) keys.PrefetchSlot(line.hash);
   };
   const auto findNext = [&] {
     Ahead& line = ahead[found++ % kRing];
-    line.candidate = line.trimmed.empty() ? nullptr : keys.Candidate(line.hash);
+    line.candidate = line.maybeHeld ? keys.Candidate(line.hash) : nullptr;
     if (line.candidate != nullptr) __builtin_prefetch(line.candidate);
   };
-  while (hashed < kRing && hashNext()) {
+  while (hashed < 3 * kLead && hashNext()) {
   }
+  while (filtered < std::min(hashed, 2 * kLead)) filterNext();
   while (found < std::min(hashed, kLead)) findNext();
   for (std::size_t done = 0; done < hashed; ++done) {
     const Ahead& line = ahead[done % kRing];
     if (!line.trimmed.empty() && !keys.Holds(line.trimmed, line.hash, line.candidate))
       keep(line.trimmed);
     hashNext();
-    if (found < hashed) findNext();
+    if (filtered < hashed) filterNext();
+    if (found < filtered) findNext();
   }
   return hashed;
 }

@@ -1,4 +1,4 @@
-// The flat set's filling: keys copied into the arena, slots doubled at half full.
+// The flat set's filling: keys copied into the arena, slots and filter doubled at half full.
 #include "linetools/engine/FlatKeySet.h"
 
 #include <algorithm>
@@ -20,6 +20,7 @@ FlatKeySet::FlatKeySet(std::uint64_t budget)
       // and as a unit's 32-bit number reaches.
       arena_(std::min(budget, (std::uint64_t{0xFFFFFFFF} - 1) * kUnit)),
       slots_(kFirstSlots * sizeof(std::uint64_t)),
+      filter_(kFirstSlots),
       mask_(kFirstSlots - 1) {}
 
 bool FlatKeySet::Add(std::span<const std::string_view> keys) {
@@ -53,7 +54,7 @@ bool FlatKeySet::Insert(std::string_view key, std::uint64_t hash) {
   if ((count_ + 1) * 2 > mask_ + 1 && !Refile((mask_ + 1) * 2)) return false;
   const std::uint64_t bytes = (sizeof(std::uint32_t) + key.size() + kUnit - 1) / kUnit * kUnit;
   if (key.size() > UINT32_MAX || arenaUsed_ + bytes > arena_.Size() ||
-      arenaUsed_ + bytes + slots_.Size() > budget_)
+      arenaUsed_ + bytes + slots_.Size() + filter_.Size() > budget_)
     return false;
   const auto size = static_cast<std::uint32_t>(key.size());
   char* at = arena_.Data() + arenaUsed_;
@@ -63,6 +64,7 @@ bool FlatKeySet::Insert(std::string_view key, std::uint64_t hash) {
   std::uint64_t slot = hash & mask_;
   while (slots[slot] != 0) slot = (slot + 1) & mask_;
   slots[slot] = (hash & ~std::uint64_t{0xFFFFFFFF}) | (arenaUsed_ / kUnit + 1);
+  *FilterWord(hash) |= FilterBits(hash);
   arenaUsed_ += bytes;
   ++count_;
   return true;
@@ -75,22 +77,28 @@ void FlatKeySet::Expect(std::size_t keys) {
 }
 
 bool FlatKeySet::Refile(std::uint64_t slotCount) {
-  if (arenaUsed_ + slots_.Size() + slotCount * sizeof(std::uint64_t) > budget_) return false;
-  os::PageMemory grown(slotCount * sizeof(std::uint64_t));
-  auto* to = reinterpret_cast<std::uint64_t*>(grown.Data());
-  const auto* from = reinterpret_cast<const std::uint64_t*>(slots_.Data());
-  const std::uint64_t mask = slotCount - 1;
-  for (std::uint64_t i = 0; i <= mask_; ++i) {
+  // The slot's own bytes and a filter byte each.
+  if (arenaUsed_ + slots_.Size() + filter_.Size() + slotCount * (sizeof(std::uint64_t) + 1) >
+      budget_)
+    return false;
+  os::PageMemory old = std::move(slots_);
+  const std::uint64_t oldMask = mask_;
+  slots_ = os::PageMemory(slotCount * sizeof(std::uint64_t));
+  filter_ = os::PageMemory(slotCount);
+  mask_ = slotCount - 1;
+  auto* to = reinterpret_cast<std::uint64_t*>(slots_.Data());
+  const auto* from = reinterpret_cast<const std::uint64_t*>(old.Data());
+  for (std::uint64_t i = 0; i <= oldMask; ++i) {
     if (from[i] == 0) continue;
     const char* held = KeyAt(from[i]);
     std::uint32_t size;
     std::memcpy(&size, held, sizeof size);
-    std::uint64_t slot = Hash(std::string_view(held + sizeof size, size)) & mask;
-    while (to[slot] != 0) slot = (slot + 1) & mask;
+    const std::uint64_t hash = Hash(std::string_view(held + sizeof size, size));
+    std::uint64_t slot = hash & mask_;
+    while (to[slot] != 0) slot = (slot + 1) & mask_;
     to[slot] = from[i];
+    *FilterWord(hash) |= FilterBits(hash);
   }
-  slots_ = std::move(grown);
-  mask_ = mask;
   return true;
 }
 

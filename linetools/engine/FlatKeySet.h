@@ -19,7 +19,36 @@ class FlatKeySet {
   // `budget`: the bytes its keys and slots may take together.
   explicit FlatKeySet(std::uint64_t budget);
 
-  static std::uint64_t Hash(std::string_view key) { return KeyHash(key); }
+  // A hash of every byte that reads a key's last bytes by whole words, overlapping bytes already
+  // read, rather than copying a short tail word a byte at a time and reading it back at once,
+  // which stalls the load behind the stores.
+  static std::uint64_t Hash(std::string_view key) {
+    using hashtable_detail::key_hash::Fold;
+    constexpr std::uint64_t kFirst = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t kSecond = 0xD6E8FEB86659FD93ull;
+    const char* bytes = key.data();
+    const std::size_t size = key.size();
+    std::uint64_t hash = kFirst ^ size;
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (size > 16) {
+      std::size_t left = size;
+      for (; left > 16; bytes += 16, left -= 16)
+        hash = Fold(Word(bytes) ^ kFirst ^ hash, Word(bytes + 8) ^ kSecond);
+      low = Word(bytes + left - 16);
+      high = Word(bytes + left - 8);
+    } else if (size >= 8) {
+      low = Word(bytes);
+      high = Word(bytes + size - 8);
+    } else if (size >= 4) {
+      low = (std::uint64_t{HalfWord(bytes)} << 32) | HalfWord(bytes + size - 4);
+    } else if (size > 0) {
+      low = (std::uint64_t{static_cast<unsigned char>(bytes[0])} << 16) |
+            (std::uint64_t{static_cast<unsigned char>(bytes[size / 2])} << 8) |
+            static_cast<unsigned char>(bytes[size - 1]);
+    }
+    return Fold(Fold(low ^ kFirst ^ hash, high ^ kSecond), kFirst ^ size);
+  }
 
   // Adds each key not held yet. False once the set would pass its budget; it is of no use then.
   bool Add(std::span<const std::string_view> keys);
@@ -27,10 +56,15 @@ class FlatKeySet {
   // Makes room for about `keys` keys at once rather than as they come, if the budget allows.
   void Expect(std::size_t keys);
 
-  // A look-up in three steps, each of which may be asked for some keys ahead of the next, so that
-  // the memory it reads is on its way: fetching the key's slot, finding the first key filed under
-  // the same 32 bits of hash (null when none is: the end of most looks for absent keys), and
-  // comparing it.
+  // A look-up in four steps, each of which may be asked for some keys ahead of the next, so that
+  // the memory it reads is on its way: a bit filter a few times smaller than the slots, which
+  // tells most absent keys; the key's slot; the first key filed under the same 32 bits of hash
+  // (null when none is); comparing it.
+  void PrefetchFilter(std::uint64_t hash) const { __builtin_prefetch(FilterWord(hash)); }
+  bool MayHold(std::uint64_t hash) const {
+    const std::uint64_t bits = FilterBits(hash);
+    return (*FilterWord(hash) & bits) == bits;
+  }
   void PrefetchSlot(std::uint64_t hash) const {
     __builtin_prefetch(slots_.Data() + (hash & mask_) * sizeof(std::uint64_t));
   }
@@ -48,10 +82,21 @@ class FlatKeySet {
   }
   bool Holds(std::string_view key) const {
     const std::uint64_t hash = Hash(key);
-    return Holds(key, hash, Candidate(hash));
+    return MayHold(hash) && Holds(key, hash, Candidate(hash));
   }
 
  private:
+  static std::uint64_t Word(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+  static std::uint32_t HalfWord(const char* bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+
   // Each key is its size in 4 bytes, then its bytes, from a 4-byte boundary: a slot holds the
   // high half of the key's hash and the number of its first 4-byte unit, plus one.
   static constexpr std::uint64_t kUnit = 4;
@@ -64,6 +109,14 @@ class FlatKeySet {
     std::memcpy(&size, held, sizeof size);
     return size == key.size() && std::memcmp(held + sizeof size, key.data(), key.size()) == 0;
   }
+  // Two bits of one word a key, the word chosen by hash bits above those that choose the bits:
+  // at 16 bits a key about 2% of absent keys pass.
+  std::uint64_t* FilterWord(std::uint64_t hash) const {
+    return reinterpret_cast<std::uint64_t*>(filter_.Data()) + ((hash >> 12) & (mask_ >> 3));
+  }
+  static std::uint64_t FilterBits(std::uint64_t hash) {
+    return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63));
+  }
   bool Find(std::string_view key, std::uint64_t hash) const;
   bool Insert(std::string_view key, std::uint64_t hash);
   // `slotCount` slots, a power of two, every key filed anew.
@@ -73,6 +126,8 @@ class FlatKeySet {
   os::PageMemory arena_;
   std::uint64_t arenaUsed_ = 0;
   os::PageMemory slots_;
+  // A word for every 8 slots, which are at least twice the keys.
+  os::PageMemory filter_;
   std::uint64_t mask_ = 0;
   std::size_t count_ = 0;
 };
