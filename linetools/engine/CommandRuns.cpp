@@ -21,7 +21,6 @@
 #include "linetools/engine/ByteSource.h"
 #include "linetools/engine/DistinctKeys.h"
 #include "linetools/engine/FlatKeySet.h"
-#include "linetools/engine/FormattedLines.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/LineReader.h"
 #include "linetools/engine/TemporaryFolder.h"
@@ -64,12 +63,16 @@ linecore::LineObserver StopWatch(const RunSettings& settings) {
   };
 }
 
-// A worker's copy of a block, padded as the line splitter needs, so that the reader may go on
-// to the next block meanwhile.
+// Kept lines are copied by this many bytes at once whatever their size, which a call to copy
+// just their bytes costs more than: the block copy and the kept lines have room after them.
+constexpr std::size_t kCopyBytes = 32;
+
+// A worker's copy of a block, padded as the line splitter and the copies of its lines need, so
+// that the reader may go on to the next block meanwhile.
 class CopiedBlock {
  public:
   std::string_view Copy(std::string_view block) {
-    const std::size_t padded = linecore::LineList::PaddedSize(block.size());
+    const std::size_t padded = linecore::LineList::PaddedSize(block.size()) + kCopyBytes;
     if (memory_.Size() < padded) memory_ = os::PageMemory(padded);
     std::memcpy(memory_.Data(), block.data(), block.size());
     return std::string_view(memory_.Data(), block.size());
@@ -77,6 +80,47 @@ class CopiedBlock {
 
  private:
   os::PageMemory memory_;
+};
+
+// A worker's kept lines of one block, each followed by the output's line end; the lines must lie
+// in a CopiedBlock.
+class KeptLines {
+ public:
+  explicit KeptLines(std::string_view lineEnd) : lineEnd_(lineEnd) {
+    std::memcpy(shortLineEnd_.data(), lineEnd.data(), std::min(lineEnd.size(), kCopyBytes));
+  }
+  // Empties it for the kept lines of `block`, which with their line ends take at most as many
+  // bytes again as each line's break.
+  void Clear(std::string_view block) {
+    const std::size_t room = block.size() * (1 + lineEnd_.size()) + kCopyBytes;
+    if (memory_.Size() < room) memory_ = os::PageMemory(room);
+    used_ = 0;
+  }
+  void Add(std::string_view line) {
+    char* at = memory_.Data() + used_;
+    if (line.size() <= kCopyBytes) {
+      std::memcpy(at, line.data(), kCopyBytes);
+    } else {
+      std::memcpy(at, line.data(), line.size());
+    }
+    at += line.size();
+    if (lineEnd_.size() <= kCopyBytes) {
+      std::memcpy(at, shortLineEnd_.data(), kCopyBytes);
+    } else {
+      std::memcpy(at, lineEnd_.data(), lineEnd_.size());
+    }
+    used_ += line.size() + lineEnd_.size();
+  }
+  // The output ends the last line itself.
+  void MoveTo(LineOutput& output) const {
+    if (used_ > 0) output.WriteLine(std::string_view(memory_.Data(), used_ - lineEnd_.size()));
+  }
+
+ private:
+  std::string_view lineEnd_;
+  std::array<char, kCopyBytes> shortLineEnd_{};
+  os::PageMemory memory_;
+  std::size_t used_ = 0;
 };
 
 // Calls keep(trimmed) for each line of `block` whose trimmed bytes are neither empty nor held
@@ -179,32 +223,31 @@ bool SiftFileInMemory(const InputFile& input1, const InputFile& input2, bool ded
   linecore::ResultList results;
   struct Worker {
     CopiedBlock copy;
-    FormattedLines formatted;
-    std::vector<std::string_view> kept;
+    KeptLines written;
+    std::vector<std::string_view> distinct;
   };
   WorkOnBlocksInOrder(
       input1, std::min({input1.BlockSize(), settings.BlockBytes(), kSiftBlockBytes}), settings,
       [&] {
-        return Worker{{}, FormattedLines(output.LineEnd()), {}};
+        return Worker{{}, KeptLines(output.LineEnd()), {}};
       },
       [](Worker& worker, std::string_view block) { return worker.copy.Copy(block); },
       [&](Worker& worker, std::string_view text) {
-        worker.kept.clear();
-        // A kept line is no longer than its line with its break: twice the block holds them all.
-        if (!deduplicate) worker.formatted.Reserve(2 * text.size());
+        worker.distinct.clear();
+        if (!deduplicate) worker.written.Clear(text);
         return SiftBlock(text, *keys, [&](std::string_view line) {
           if (deduplicate) {
-            worker.kept.push_back(line);
+            worker.distinct.push_back(line);
           } else {
-            worker.formatted.Add(line);
+            worker.written.Add(line);
           }
         });
       },
       [&](Worker& worker) {
         if (deduplicate) {
-          for (const std::string_view line : worker.kept) results.Append(line);
+          for (const std::string_view line : worker.distinct) results.Append(line);
         } else {
-          worker.formatted.MoveTo(output);
+          worker.written.MoveTo(output);
         }
       });
   if (deduplicate) WriteDistinctResults(results, settings, output);
