@@ -36,18 +36,14 @@ constexpr std::size_t kLeastSamples = 64;
 constexpr std::size_t kLongKey = 32;
 // Below this many keys a bucket is sorted by plain comparisons.
 constexpr std::size_t kFewKeys = 16;
-// What a line costs besides its bytes: its record, its copies among the distinct keys and
-// gathered by bucket, up to four slots of the set (twice its keys, rounded up to a power of two)
-// and its item in the sort.
-constexpr std::uint64_t kBytesPerLine = 3 * 24 + 4 * 8 + 16;
+// What a line costs besides its bytes: its record, its copy gathered by bucket, up to four slots
+// of its bucket's set (twice its keys, rounded up to a power of two) and its item in the sort.
+constexpr std::uint64_t kBytesPerLine = 2 * 24 + 4 * 4 + 16;
 // The program, its threads, the output's buffer and the counts of a range's buckets.
 constexpr std::uint64_t kFixedBytes = std::uint64_t{32} << 20;
 // Lines of at least two bytes, the last excepted, number fewer than 2^32 below this: the order
 // counts keys in 32 bits.
 constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 33;
-// A set's slot holds the top bits of a key's hash over the key's place among the distinct keys.
-constexpr int kPlaceBits = 40;
-constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
 
 struct HeldLine {
   const char* data;
@@ -71,14 +67,18 @@ class PageArray {
   os::PageMemory memory_;
 };
 
-// A range's distinct keys.
-struct RangeKeys {
-  PageArray<HeldLine> keys;
-  std::size_t count = 0;
-};
-
 // One worker's lines, by the range of the table's order that holds them.
 using LinesByRange = std::vector<std::vector<HeldLine>>;
+
+// A range's lines, copies included, gathered by bucket: those of bucket `least + b` are
+// lines[starts[b], starts[b + 1]).
+struct RangeLines {
+  PageArray<HeldLine> lines;
+  std::vector<std::uint32_t> starts;
+  std::uint32_t least = 0;
+
+  std::size_t Count() const { return starts.empty() ? 0 : starts.back(); }
+};
 
 // Where the text of a mapped file ends: at its end, or at its first NUL byte, which the workers
 // look for in their shares at once.
@@ -115,42 +115,63 @@ std::vector<std::size_t> LineCuts(std::string_view text, int workers) {
   return cuts;
 }
 
-// Every worker's lines of one range, each distinct key once (the first seen). Empties the lists.
-RangeKeys DistinctOfRange(std::vector<LinesByRange>& lines, int range, const RunSettings& settings,
+// Every worker's lines of one range gathered by bucket. Empties the lists.
+RangeLines GatherByBucket(std::vector<LinesByRange>& lines, int range, const RunSettings& settings,
                           const WorkerGroup& group) {
   std::size_t count = 0;
-  for (LinesByRange& mine : lines) count += mine[static_cast<std::size_t>(range)].size();
-  RangeKeys distinct{PageArray<HeldLine>(count)};
-  // Open addressing, at most half full.
-  const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
-  const std::uint64_t mask = capacity - 1;
-  const PageArray<std::uint64_t> slots(capacity);
-  std::size_t seen = 0;
+  std::uint32_t least = UINT32_MAX;
+  std::uint32_t greatest = 0;
+  for (const LinesByRange& mine : lines) {
+    for (const HeldLine& line : mine[static_cast<std::size_t>(range)]) {
+      least = std::min(least, line.bucket);
+      greatest = std::max(greatest, line.bucket);
+    }
+    count += mine[static_cast<std::size_t>(range)].size();
+  }
+  RangeLines gathered{PageArray<HeldLine>(count), {}, least};
+  if (count == 0) return gathered;
+  gathered.starts.assign(greatest - least + 2, 0);
+  std::vector<std::uint32_t>& starts = gathered.starts;
+  for (const LinesByRange& mine : lines)
+    for (const HeldLine& line : mine[static_cast<std::size_t>(range)])
+      ++starts[line.bucket - least + 1];
+  for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
   for (LinesByRange& mine : lines) {
     std::vector<HeldLine>& list = mine[static_cast<std::size_t>(range)];
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i + kAhead < list.size()) Prefetch(&slots[list[i + kAhead].hash & mask]);
-      const HeldLine& line = list[i];
-      const std::uint64_t tag = line.hash & ~kPlaceMask;
-      for (std::uint64_t at = line.hash & mask;; at = (at + 1) & mask) {
-        const std::uint64_t slot = slots[at];
-        if (slot == 0) {
-          distinct.keys[distinct.count++] = line;
-          slots[at] = tag | distinct.count;
-          break;
-        }
-        if ((slot & ~kPlaceMask) != tag) continue;
-        const HeldLine& held = distinct.keys[(slot & kPlaceMask) - 1];
-        if (held.hash == line.hash && held.Bytes() == line.Bytes()) break;
-      }
-      if ((++seen & (kCheckEvery - 1)) == 0) {
-        settings.CheckStop();
-        group.ThrowIfGivenUp();
-      }
-    }
+    for (const HeldLine& line : list) gathered.lines[next[line.bucket - least]++] = line;
     std::vector<HeldLine>().swap(list);
+    settings.CheckStop();
+    group.ThrowIfGivenUp();
   }
-  return distinct;
+  return gathered;
+}
+
+// Keeps the first copy of each of the `n` keys of one bucket, moved to the front in the order
+// met; how many that leaves. The set is the bucket's own, small enough for a cache when the
+// bucket is, where one set over the whole range would miss it on nearly every key.
+std::size_t DropCopies(HeldLine* keys, std::size_t n, std::vector<std::uint32_t>& slots) {
+  if (n < 2) return n;
+  // Open addressing, at most half full.
+  const std::size_t capacity = std::bit_ceil(2 * n);
+  const std::uint64_t mask = capacity - 1;
+  slots.assign(capacity, 0);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) Prefetch(&slots[keys[i + kAhead].hash & mask]);
+    const HeldLine line = keys[i];
+    for (std::uint64_t at = line.hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t slot = slots[at];
+      if (slot == 0) {
+        keys[kept++] = line;
+        slots[at] = static_cast<std::uint32_t>(kept);
+        break;
+      }
+      const HeldLine& held = keys[slot - 1];
+      if (held.hash == line.hash && held.Bytes() == line.Bytes()) break;
+    }
+  }
+  return kept;
 }
 
 // How many leading bytes `a` and `b` share, up to `most`.
@@ -197,16 +218,23 @@ void AddBucket(HeldLine* keys, std::size_t n, std::vector<PrefixItem>& items, Li
     for (std::size_t i = 0; i < n; ++i) lines.Add(keys[i].Bytes());
     return;
   }
+  // The shared head is guessed from a few keys and checked while the items are made, so that a
+  // bucket's keys are read from memory once before the sort; a wrong guess makes them again.
   const std::string_view first = keys[0].Bytes();
   std::size_t shared = first.size();
-  for (std::size_t i = 1; i < n && shared > 0; ++i) {
-    if (i + kAhead < n) Prefetch(keys[i + kAhead].data);
+  for (std::size_t i = 1; i < kFewKeys && shared > 0; ++i)
     shared = SharedBytes(first, keys[i].Bytes(), shared);
-  }
   items.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) Prefetch(keys[i + kAhead].data + shared);
-    items[i] = PrefixItemOf(keys[i].Bytes().substr(shared), static_cast<std::uint32_t>(i));
+  for (std::size_t guess = shared, checked = shared;; guess = shared) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) Prefetch(keys[i + kAhead].data);
+      const std::string_view bytes = keys[i].Bytes();
+      checked = SharedBytes(first, bytes, checked);
+      items[i] =
+          PrefixItemOf(bytes.substr(std::min(guess, bytes.size())), static_cast<std::uint32_t>(i));
+    }
+    shared = checked;
+    if (shared == guess) break;
   }
   SortByPrefix(items.data(), n, KeyTails{keys, shared});
   // A key's record is asked for twice as far ahead as its bytes, which the record points to.
@@ -217,28 +245,16 @@ void AddBucket(HeldLine* keys, std::size_t n, std::vector<PrefixItem>& items, Li
   }
 }
 
-// Adds `keys` to `lines` in the table's order: gathered by bucket, then each bucket sorted and
-// written while its keys' bytes are still in the cache.
+// Adds each distinct key of `gathered` once to `lines` in the table's order: bucket by bucket,
+// each bucket's copies dropped, then sorted and written while its keys' bytes are still in the
+// cache.
 template <typename Lines>
-void AddInTableOrder(const RangeKeys& distinct, Lines& lines, const RunSettings& settings,
+void AddInTableOrder(const RangeLines& gathered, Lines& lines, const RunSettings& settings,
                      const WorkerGroup& group) {
-  const std::span<const HeldLine> keys(distinct.keys.Data(), distinct.count);
-  if (keys.empty()) return;
-  std::uint32_t least = UINT32_MAX;
-  std::uint32_t greatest = 0;
-  for (const HeldLine& key : keys) {
-    least = std::min(least, key.bucket);
-    greatest = std::max(greatest, key.bucket);
-  }
-  // Where each bucket's keys start.
-  std::vector<std::uint32_t> starts(greatest - least + 2);
-  for (const HeldLine& key : keys) ++starts[key.bucket - least + 1];
-  for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-  const PageArray<HeldLine> byBucket(keys.size());
-  {
-    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (const HeldLine& key : keys) byBucket[next[key.bucket - least]++] = key;
-  }
+  const std::vector<std::uint32_t>& starts = gathered.starts;
+  if (starts.empty()) return;
+  const std::size_t count = gathered.Count();
+  std::vector<std::uint32_t> slots;
   std::vector<PrefixItem> items;
   std::size_t asked = 0;
   std::size_t added = 0;
@@ -247,9 +263,10 @@ void AddInTableOrder(const RangeKeys& distinct, Lines& lines, const RunSettings&
     const std::size_t end = starts[b + 1];
     if (begin == end) continue;
     // The keys of the next few buckets are fetched while these are sorted.
-    for (asked = std::max(asked, begin); asked < std::min(end + kAhead, keys.size()); ++asked)
-      Prefetch(byBucket[asked].data);
-    AddBucket(&byBucket[begin], end - begin, items, lines);
+    for (asked = std::max(asked, begin); asked < std::min(end + kAhead, count); ++asked)
+      Prefetch(gathered.lines[asked].data);
+    HeldLine* const keys = &gathered.lines[begin];
+    AddBucket(keys, DropCopies(keys, end - begin, slots), items, lines);
     if ((added += end - begin) >= kCheckEvery) {
       added = 0;
       settings.CheckStop();
@@ -333,19 +350,20 @@ void WriteDistinctLinesHeld(const InputFile& input, const KeyRanges& ranges, int
 
   WorkerGroup ordering;
   ordering.Run(workers, [&](int range) {
-    const RangeKeys keys = DistinctOfRange(lines, range, settings, ordering);
+    const RangeLines gathered = GatherByBucket(lines, range, settings, ordering);
     if (range == 0) {
       // The first range's turn has come: its lines go out as they are sorted.
       ordering.WaitForTurn(range);
       Written written{output};
-      AddInTableOrder(keys, written, settings, ordering);
+      AddInTableOrder(gathered, written, settings, ordering);
     } else {
       FormattedLines formatted(output.LineEnd());
+      // Room for the copies too: the pages they would fill are never touched.
       std::size_t bytes = 0;
-      for (std::size_t i = 0; i < keys.count; ++i)
-        bytes += keys.keys[i].size + output.LineEnd().size();
+      for (std::size_t i = 0; i < gathered.Count(); ++i)
+        bytes += gathered.lines[i].size + output.LineEnd().size();
       formatted.Reserve(bytes);
-      AddInTableOrder(keys, formatted, settings, ordering);
+      AddInTableOrder(gathered, formatted, settings, ordering);
       ordering.WaitForTurn(range);
       formatted.MoveTo(output);
     }
