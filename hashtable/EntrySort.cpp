@@ -59,16 +59,21 @@ void SortItems(Item* items, std::size_t count, std::size_t depth, const CrowdKey
       return;
     }
     constexpr std::size_t kAhead = 8;
+    // How far all the keys agree is measured in the same pass, whose bytes are in the cache by
+    // then: long common heads, as in lists of URLs or paths, are passed in one step.
+    const std::string_view first = keyOf(items[0]).substr(depth);
+    std::size_t shared = first.size();
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kAhead < count) Prefetch(keys.Record(items[i + kAhead].keyOffset) + depth);
-      items[i].bytes = BytesAt(keyOf(items[i]), depth);
+      const std::string_view key = keyOf(items[i]);
+      items[i].bytes = BytesAt(key, depth);
+      shared = SharedLength(first, key.substr(depth), shared);
     }
-    // Long common prefixes, as in lists of URLs, make whole groups agree for several steps.
     const bool allAgree = std::all_of(
         items + 1, items + count, [&](const Item& item) { return item.bytes == items[0].bytes; });
     if (allAgree) {
       if ((items[0].bytes & kLengthMask) != kStep) return;  // equal keys, in their order
-      depth += kStep;
+      depth += shared;
       continue;
     }
     std::sort(items, items + count, ByBytes);

@@ -11,6 +11,7 @@
 
 #include "hashtable/HashTable.h"
 #include "hashtable/KeyHash.h"
+#include "hashtable/KeyOrder.h"
 #include "hashtable/Prefetch.h"
 #include "linetools/engine/BlockReader.h"
 #include "linetools/engine/FormattedLines.h"
@@ -174,21 +175,6 @@ std::size_t DropCopies(HeldLine* keys, std::size_t n, std::vector<std::uint32_t>
   return kept;
 }
 
-// How many leading bytes `a` and `b` share, up to `most`.
-std::size_t SharedBytes(std::string_view a, std::string_view b, std::size_t most) {
-  most = std::min({most, a.size(), b.size()});
-  std::size_t i = 0;
-  for (; i + 8 <= most; i += 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
-  }
-  while (i < most && a[i] == b[i]) ++i;
-  return i;
-}
-
 // The keys of one bucket without the head they all share, for the radix sort.
 struct KeyTails {
   const HeldLine* keys;
@@ -223,13 +209,13 @@ void AddBucket(HeldLine* keys, std::size_t n, std::vector<PrefixItem>& items, Li
   const std::string_view first = keys[0].Bytes();
   std::size_t shared = first.size();
   for (std::size_t i = 1; i < kFewKeys && shared > 0; ++i)
-    shared = SharedBytes(first, keys[i].Bytes(), shared);
+    shared = hashtable_detail::SharedLength(first, keys[i].Bytes(), shared);
   items.resize(n);
   for (std::size_t guess = shared, checked = shared;; guess = shared) {
     for (std::size_t i = 0; i < n; ++i) {
       if (i + kAhead < n) Prefetch(keys[i + kAhead].data);
       const std::string_view bytes = keys[i].Bytes();
-      checked = SharedBytes(first, bytes, checked);
+      checked = hashtable_detail::SharedLength(first, bytes, checked);
       items[i] =
           PrefixItemOf(bytes.substr(std::min(guess, bytes.size())), static_cast<std::uint32_t>(i));
     }

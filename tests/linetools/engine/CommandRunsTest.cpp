@@ -151,12 +151,23 @@ TEST_P(CommandRunsTest, UniqOfHeldKeysGivesTheBytesUniqlineSaves) {
     spread += key + "\n";
     if (line % 4 == 0) spread += key + "\r\n";
   }
+  // One bucket, as the hash reads only every third byte here: its first keys share a longer head
+  // than the others, which must not be taken for the whole bucket's.
+  std::string heads;
+  for (int line = 0; line < 300; ++line) {
+    std::string key(64, 'k');
+    for (std::size_t i = 1; i < key.size(); ++i)
+      if (i % 3 != 0 || i > 60)
+        key[i] = static_cast<char>('a' + (i < 40 && line < 40 ? 0 : random() % 26));
+    heads += key + "\n";
+  }
   struct Case {
     const char* name;
     std::string text;
   };
   const Case cases[] = {
       {"lone CR, CR LF and blank lines", breaks},
+      {"first keys of a bucket sharing a longer head", heads},
       {"a NUL ends the text", crowded.substr(0, 100000) + '\0' + crowded.substr(100000)},
       {"no break after the last line", crowded + std::string(45, 'q')},
       {"long keys of any bytes in spread buckets", spread},
