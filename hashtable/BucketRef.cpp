@@ -259,12 +259,13 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
                           : many                   ? std::max(old->places, h_.count + h_.count / 2)
                           : h_.count < old->places ? old->places
                                                    : old->places + std::max(old->places / 4, 2u);
-  // Room for a couple more keys like this one and a quarter more after that: growing often
-  // costs less here than the memory slack would, and no slack to speak of for huge keys.
+  // A new block has room for as many keys like this one as it has places, so that its first
+  // growth waits for the fifth key; after that a quarter more: growing often costs less here
+  // than the memory slack would, and no slack to speak of for huge keys.
   constexpr std::size_t kExactFit = std::size_t{64} << 10;
   const std::size_t wanted = liveBytes + recordBytes;
   const std::size_t keyBytes = wanted > kExactFit ? wanted
-                               : !old             ? 3 * wanted
+                               : !old             ? 4 * wanted
                                : many             ? wanted + wanted / 2
                                                   : wanted + wanted / 4;
   const std::size_t head = sizeof(Block) + places * sizeof(Entry);
