@@ -37,8 +37,12 @@ constexpr std::uint64_t kCheckEvery = std::uint64_t{1} << 16;
 // Below this many bytes a second worker costs more than it saves.
 constexpr std::uint64_t kBytesForWorkers = std::uint64_t{1} << 20;
 constexpr std::size_t kRunReadBuffer = std::size_t{1} << 20;
-// Lines of the kept stream, or results, that one worker formats while others format theirs.
+// Results that one worker formats while others format theirs.
 constexpr std::uint64_t kSegmentLines = std::uint64_t{1} << 16;
+// Bytes of held text that one worker splits into lines at a time: at most the first, and a
+// sixteenth of a worker's share down to the second, which keeps workers even on small inputs.
+constexpr std::size_t kMostSliceBytes = std::size_t{1} << 20;
+constexpr std::size_t kLeastSliceBytes = std::size_t{64} << 10;
 
 // The front of a record in a part or run file: two numbers and the body's size. A size that 32
 // bits cannot hold is marked by their largest value and follows in 64 bits.
@@ -300,10 +304,11 @@ class RequestedRun {
   static int Owner(const ShapedLine& line, int parts) {
     return line.shown.empty() ? 0 : PartOfKey(line.key, parts);
   }
-  // In memory: whether `worker` tallies the non-empty line, and its hash if so. Results that go
-  // out range by range are split by bucket range, or by range of sorted keys when they are
-  // sorted by their keys' bytes; the others by the hash the tally needs anyway.
-  bool Owns(int worker, int workers, const ShapedLine& line, std::uint64_t& hash) const {
+  // In memory: which worker tallies the non-empty line, and its key's hash. Results that go out
+  // range by range are split by bucket range, or by range of sorted keys when they are sorted by
+  // their keys' bytes; the others by the hash.
+  int ShareOf(const ShapedLine& line, int workers, std::uint64_t& hash) const {
+    hash = KeyTally::Hash(line.key);
     if (!splitters_.empty()) {
       // Most keys differ from a splitter in their first eight bytes, compared as one number.
       const std::uint64_t head = PrefixOf(line.key);
@@ -312,17 +317,10 @@ class RequestedRun {
                                             return head != splitter.head ? head < splitter.head
                                                                          : key < splitter.key;
                                           });
-      if (owner - splitters_.begin() != worker) return false;
-      hash = KeyTally::Hash(line.key);
-      return true;
+      return static_cast<int>(owner - splitters_.begin());
     }
-    if (MergesResults()) {
-      hash = KeyTally::Hash(line.key);
-      return KeyTally::ShareOf(hash, workers) == worker;
-    }
-    if (PartOfKey(line.key, workers) != worker) return false;
-    hash = KeyTally::Hash(line.key);
-    return true;
+    if (MergesResults()) return KeyTally::ShareOf(hash, workers);
+    return PartOfKey(line.key, workers);
   }
   template <typename Visit>
   void ForEachLine(std::string_view block, Visit&& visit) const {
@@ -445,18 +443,68 @@ class RequestedRun {
     });
   }
 
-  // --- In memory: each worker reads every line and keeps those of its share ---
+  // --- In memory: the held text split once, in slices, each line handed to its share's worker ---
+
+  // A stretch of a held block, cut just after a line's end.
+  struct Slice {
+    bool sifting;
+    std::size_t block;
+    std::size_t begin;
+    std::size_t end;
+  };
+
+  // A line as its slice's splitter hands it to the worker of its share: `text` is its key when
+  // shaping leaves lines where they are, else the line itself, shaped again by that worker.
+  struct RoutedLine {
+    std::string_view text;
+    std::uint64_t hash;
+    // Among the lines of the slice, those handed to other workers or dropped included.
+    std::uint64_t index;
+  };
+
+  // The held blocks cut into slices, the sifting files' first.
+  std::vector<Slice> Slices(int workers) const {
+    const std::size_t bytes = std::clamp<std::size_t>(
+        held_ / (16 * static_cast<std::size_t>(workers)), kLeastSliceBytes, kMostSliceBytes);
+    const char end = request_.nulSeparated ? '\0' : '\n';
+    std::vector<Slice> slices;
+    for (int sifting = 1; sifting >= 0; --sifting) {
+      const std::vector<std::string_view>& blocks = blocks_[sifting == 1 ? 0 : 1];
+      for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const std::string_view block = blocks[b];
+        for (std::size_t begin = 0; begin < block.size();) {
+          std::size_t cut = block.size();
+          if (block.size() - begin > bytes) {
+            const std::size_t found = block.find(end, begin + bytes);
+            if (found != std::string_view::npos) cut = found + 1;
+          }
+          slices.push_back({sifting == 1, b, begin, cut});
+          begin = cut;
+        }
+      }
+    }
+    return slices;
+  }
 
   void RunInMemory() {
     const int workers = held_ < kBytesForWorkers ? 1 : std::max(1, settings_.threads);
+    const auto shares = static_cast<std::size_t>(workers);
     // Written bytes that fold to the key sort apart from it, so only results sorted by their
     // keys' bytes split by range.
     if (workers > 1 && request_.deduplicate && request_.order == Order::Sorted &&
         !request_.ignoreCase)
       splitters_ = RangeSplitters(workers);
-    std::vector<std::unique_ptr<KeyTally>> tallies(static_cast<std::size_t>(workers));
-    std::vector<Segment> segments;
-    std::uint64_t keptLines = 0;
+    const std::vector<Slice> slices = Slices(workers);
+    // Slices whose lines may wait at once: the splitters run up to a round of slices ahead of the
+    // slowest worker's tally.
+    const std::size_t window = 2 * shares;
+    std::vector<std::vector<std::vector<RoutedLine>>> routed(
+        window, std::vector<std::vector<RoutedLine>>(shares));
+    // Under the group's lock: the lines of each slice, once it is split, and the slices each
+    // worker has tallied.
+    std::vector<std::optional<std::uint64_t>> sliceLines(slices.size());
+    std::vector<std::size_t> tallied(shares, 0);
+    std::vector<std::unique_ptr<KeyTally>> tallies(shares);
     settings_.BeginPhase("de-duplicating", held_);
     WorkerGroup group;
     group.Run(workers, [&](int worker) {
@@ -470,41 +518,76 @@ class RequestedRun {
         settings_.CheckStop();
         group.ThrowIfGivenUp();
       };
-      std::uint64_t hash = 0;
-      for (const std::string_view block : blocks_[0]) {
-        ForEachLine(block, [&](std::string_view line) {
+      const auto split = [&](std::size_t p) {
+        const Slice& slice = slices[p];
+        std::vector<std::vector<RoutedLine>>& lists = routed[p % window];
+        std::uint64_t index = 0;
+        std::uint64_t hash = 0;
+        const std::string_view block = blocks_[slice.sifting ? 0 : 1][slice.block];
+        ForEachLine(block.substr(slice.begin, slice.end - slice.begin), [&](std::string_view line) {
           check();
           const ShapedLine shaped = shaper.Shape(line);
-          if (!shaped.shown.empty() && Owns(worker, workers, shaped, hash))
-            tally->AddSiftKey(shaped.key, hash);
-        });
-        if (worker == 0) settings_.Advance(block.size(), 0);
-      }
-      std::uint64_t index = 0;
-      for (std::size_t b = 0; b < blocks_[1].size(); ++b) {
-        const std::string_view block = blocks_[1][b];
-        ForEachLine(block, [&](std::string_view line) {
-          check();
-          if (worker == 0 && index % kSegmentLines == 0)
-            segments.push_back({b, static_cast<std::size_t>(line.data() - block.data()), index});
-          const ShapedLine shaped = shaper.Shape(line);
-          if (!shaped.shown.empty() && Owns(worker, workers, shaped, hash) && !Dropped(shaped))
-            tally->AddLine({index, index, shaped, hash}, stable);
+          if (!shaped.shown.empty() && (slice.sifting || !Dropped(shaped))) {
+            const int share = ShareOf(shaped, workers, hash);
+            lists[static_cast<std::size_t>(share)].push_back(
+                {stable ? shaped.key : line, hash, index});
+          }
           ++index;
         });
-        if (worker == 0) settings_.Advance(block.size(), 0);
+        settings_.Advance(slice.end - slice.begin, 0);
+        group.Signal([&] { sliceLines[p] = index; });
+      };
+      std::uint64_t base = 0;  // the index of the next kept slice's first line
+      std::size_t next = 0;    // the next slice to tally
+      const auto tallyNext = [&] {
+        const std::size_t p = next++;
+        std::uint64_t lines = 0;
+        group.WaitUntil([&] {
+          if (!sliceLines[p]) return false;
+          lines = *sliceLines[p];
+          return true;
+        });
+        std::vector<RoutedLine>& list = routed[p % window][static_cast<std::size_t>(worker)];
+        for (const RoutedLine& line : list) {
+          check();
+          const ShapedLine shaped =
+              stable ? ShapedLine{line.text, line.text} : shaper.Shape(line.text);
+          if (slices[p].sifting) {
+            tally->AddSiftKey(shaped.key, line.hash);
+          } else {
+            tally->AddLine({base + line.index, base + line.index, shaped, line.hash}, stable);
+          }
+        }
+        list.clear();
+        if (!slices[p].sifting) base += lines;
+        group.Signal([&] { tallied[static_cast<std::size_t>(worker)] = next; });
+      };
+      for (std::size_t p = static_cast<std::size_t>(worker); p < slices.size(); p += shares) {
+        group.WaitUntil(
+            [&] { return p < *std::min_element(tallied.begin(), tallied.end()) + window; });
+        split(p);
+        // Slices of the round before are split, or about to be.
+        while (next + shares <= p) tallyNext();
       }
+      while (next < slices.size()) tallyNext();
+      // Every slice is split by now: the lists of this worker's share are done with.
+      for (auto& lists : routed)
+        std::vector<RoutedLine>().swap(lists[static_cast<std::size_t>(worker)]);
       tally->Finish();
-      if (worker == 0) {
-        counts_.linesRead = seen;
-        keptLines = index;
-      }
       if (!MergesResults()) {
         group.WaitForTurn(worker);
         for (std::size_t i = 0; i < tally->ResultCount(); ++i) Emit(tally->Result(i));
         group.FinishTurn();
       }
     });
+    std::vector<Segment> segments;
+    std::uint64_t keptLines = 0;
+    for (std::size_t p = 0; p < slices.size(); ++p) {
+      counts_.linesRead += *sliceLines[p];
+      if (slices[p].sifting) continue;
+      segments.push_back({slices[p].block, slices[p].begin, keptLines});
+      keptLines += *sliceLines[p];
+    }
     for (const auto& tally : tallies) counts_.distinct += tally->Distinct();
     const bool inInputOrder = !request_.deduplicate || request_.order == Order::Input;
     if (MergesResults() && !inInputOrder) WriteSorted(tallies, workers);

@@ -37,6 +37,23 @@ class WorkerGroup {
     }
     turnDone_.notify_all();
   }
+  // Blocks until ready() holds, asked under the group's lock whenever a worker signals; throws
+  // once another worker has failed.
+  template <typename Ready>
+  void WaitUntil(Ready&& ready) {
+    std::unique_lock lock(mutex_);
+    turnDone_.wait(lock, [&] { return ready() || failed_.load(); });
+    if (failed_) throw GivenUp();
+  }
+  // Makes a change that workers wait for, under the group's lock, and wakes them.
+  template <typename Change>
+  void Signal(Change&& change) {
+    {
+      std::lock_guard lock(mutex_);
+      change();
+    }
+    turnDone_.notify_all();
+  }
   // For workers to look at now and then: true once another worker has failed.
   void ThrowIfGivenUp() const {
     if (failed_.load(std::memory_order_relaxed)) throw GivenUp();
