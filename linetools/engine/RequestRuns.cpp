@@ -43,6 +43,8 @@ constexpr std::uint64_t kSegmentLines = std::uint64_t{1} << 16;
 // sixteenth of a worker's share down to the second, which keeps workers even on small inputs.
 constexpr std::size_t kMostSliceBytes = std::size_t{1} << 20;
 constexpr std::size_t kLeastSliceBytes = std::size_t{64} << 10;
+// Slices split ahead of the slowest worker's tally, for two workers; more workers keep two each.
+constexpr std::size_t kSlicesAhead = 8;
 
 // The front of a record in a part or run file: two numbers and the body's size. A size that 32
 // bits cannot hold is marked by their largest value and follows in 64 bits.
@@ -495,13 +497,14 @@ class RequestedRun {
         !request_.ignoreCase)
       splitters_ = RangeSplitters(workers);
     const std::vector<Slice> slices = Slices(workers);
-    // Slices whose lines may wait at once: the splitters run up to a round of slices ahead of the
-    // slowest worker's tally.
-    const std::size_t window = 2 * shares;
+    // Slices whose lines may wait at once: a worker splits ahead while another is late, as on a
+    // busy machine, up to this many slices ahead of the slowest tally.
+    const std::size_t window = std::max<std::size_t>(kSlicesAhead, 2 * shares);
     std::vector<std::vector<std::vector<RoutedLine>>> routed(
         window, std::vector<std::vector<RoutedLine>>(shares));
-    // Under the group's lock: the lines of each slice, once it is split, and the slices each
-    // worker has tallied.
+    // Under the group's lock: the next slice to split, the lines of each slice once it is split,
+    // and the slices each worker has tallied.
+    std::size_t nextSplit = 0;
     std::vector<std::optional<std::uint64_t>> sliceLines(slices.size());
     std::vector<std::size_t> tallied(shares, 0);
     std::vector<std::unique_ptr<KeyTally>> tallies(shares);
@@ -539,37 +542,39 @@ class RequestedRun {
       };
       std::uint64_t base = 0;  // the index of the next kept slice's first line
       std::size_t next = 0;    // the next slice to tally
-      const auto tallyNext = [&] {
-        const std::size_t p = next++;
-        std::uint64_t lines = 0;
+      while (true) {
+        // A slice split is tallied at once, which frees its lists soonest; else one is split.
+        std::optional<std::uint64_t> lines;
+        std::optional<std::size_t> toSplit;
         group.WaitUntil([&] {
-          if (!sliceLines[p]) return false;
-          lines = *sliceLines[p];
-          return true;
+          if (next == slices.size()) return true;
+          if ((lines = sliceLines[next])) return true;
+          if (nextSplit < slices.size() &&
+              nextSplit < *std::min_element(tallied.begin(), tallied.end()) + window)
+            toSplit = nextSplit++;
+          return toSplit.has_value();
         });
-        std::vector<RoutedLine>& list = routed[p % window][static_cast<std::size_t>(worker)];
+        if (toSplit) {
+          split(*toSplit);
+          continue;
+        }
+        if (!lines) break;
+        std::vector<RoutedLine>& list = routed[next % window][static_cast<std::size_t>(worker)];
         for (const RoutedLine& line : list) {
           check();
           const ShapedLine shaped =
               stable ? ShapedLine{line.text, line.text} : shaper.Shape(line.text);
-          if (slices[p].sifting) {
+          if (slices[next].sifting) {
             tally->AddSiftKey(shaped.key, line.hash);
           } else {
             tally->AddLine({base + line.index, base + line.index, shaped, line.hash}, stable);
           }
         }
         list.clear();
-        if (!slices[p].sifting) base += lines;
+        if (!slices[next].sifting) base += *lines;
+        ++next;
         group.Signal([&] { tallied[static_cast<std::size_t>(worker)] = next; });
-      };
-      for (std::size_t p = static_cast<std::size_t>(worker); p < slices.size(); p += shares) {
-        group.WaitUntil(
-            [&] { return p < *std::min_element(tallied.begin(), tallied.end()) + window; });
-        split(p);
-        // Slices of the round before are split, or about to be.
-        while (next + shares <= p) tallyNext();
       }
-      while (next < slices.size()) tallyNext();
       // Every slice is split by now: the lists of this worker's share are done with.
       for (auto& lists : routed)
         std::vector<RoutedLine>().swap(lists[static_cast<std::size_t>(worker)]);
