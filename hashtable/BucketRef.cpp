@@ -85,8 +85,10 @@ int BucketRef::IndexOf(std::string_view key) const {
   }
   Settle();
   const uint32_t prefix = KeyPrefix(key);
-  for (int i = 0; i < Count(); ++i)
-    if (CompareEntry(h_.block->Entries()[i], prefix, key) == 0) return i;
+  const Entry* entries = h_.block ? h_.block->Entries() : nullptr;
+  const int count = Count();
+  for (int i = 0; i < count; ++i)
+    if (CompareEntry(entries[i], prefix, key) == 0) return i;
   return -1;
 }
 
@@ -192,8 +194,12 @@ void BucketRef::Sort() {
   Block* block = h_.block;
   std::vector<uint32_t> order(h_.count);
   for (uint32_t i = 0; i < h_.count; ++i) order[i] = i;
+  const Entry* const held = block->Entries();
+  // Keys whose leading bytes differ are in the order of their entries' prefixes; only the others
+  // need their records read.
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return CompareKeys(KeyAt(block->Entries()[a]), KeyAt(block->Entries()[b])) < 0;
+    if (held[a].prefix != held[b].prefix) return held[a].prefix < held[b].prefix;
+    return CompareKeys(KeyAt(held[a]), KeyAt(held[b])) < 0;
   });
   std::vector<Entry> entries(block->Entries(), block->Entries() + h_.count);
   for (uint32_t i = 0; i < h_.count; ++i) block->Entries()[i] = entries[order[i]];

@@ -140,18 +140,36 @@ void THashTable::InvalidateTotals() {
 
 void THashTable::UpdateTotals() {
   if (FTotal >= 0) return;
-  FTotals.resize(static_cast<std::size_t>(FBucketCount));
+  constexpr int shift = BucketArray::kGroupShift;
+  if (FTotalsSize != FBucketCount) {
+    const std::size_t groups =
+        (static_cast<std::size_t>(FBucketCount) + (1u << shift) - 1) >> shift;
+    FTotals.reset();
+    FTotals = std::make_unique_for_overwrite<int32_t[]>(static_cast<std::size_t>(FBucketCount));
+    FGroupEnds = std::make_unique_for_overwrite<int32_t[]>(groups);
+    FTotalsSize = FBucketCount;
+  }
   int64_t total = 0;
   FBuckets.ForEachWritten(
       [&](int bucket) {
         total += FBuckets[bucket].count;
         FTotals[static_cast<std::size_t>(bucket)] = static_cast<int32_t>(total);
+        FGroupEnds[static_cast<std::size_t>(bucket >> shift)] = static_cast<int32_t>(total);
       },
       [&](int first, int last) {
-        std::fill(FTotals.begin() + first, FTotals.begin() + last, static_cast<int32_t>(total));
+        for (int group = first >> shift; group <= (last - 1) >> shift; ++group)
+          FGroupEnds[static_cast<std::size_t>(group)] = static_cast<int32_t>(total);
       });
   // Past INT_MAX keys the running totals no longer hold: every walk of the table stops here.
   FTotal = hashtable_detail::KeyCount(total);
+}
+
+int THashTable::TotalThrough(int Bucket) const {
+  const int group = Bucket >> BucketArray::kGroupShift;
+  const int32_t before = group > 0 ? FGroupEnds[static_cast<std::size_t>(group - 1)] : 0;
+  // A group without keys may never have been written, nor its buckets' totals.
+  if (FGroupEnds[static_cast<std::size_t>(group)] == before) return before;
+  return FTotals[static_cast<std::size_t>(Bucket)];
 }
 
 int THashTable::Count() {
@@ -170,14 +188,21 @@ TKeyView THashTable::Keys(int Index) {
   if (FKeysCursorIndex >= 0 && Index == FKeysCursorIndex + 1) {
     int candidate = FKeysCursorBucket;
     for (int steps = 0; steps < 64 && candidate < FBucketCount; ++steps, ++candidate)
-      if (FTotals[static_cast<std::size_t>(candidate)] > Index) {
+      if (TotalThrough(candidate) > Index) {
         bucket = candidate;
         break;
       }
   }
-  if (bucket < 0)
-    bucket =
-        static_cast<int>(std::upper_bound(FTotals.begin(), FTotals.end(), Index) - FTotals.begin());
+  if (bucket < 0) {
+    // First the group, which holds keys and so its buckets' totals, then the bucket in it.
+    constexpr int shift = BucketArray::kGroupShift;
+    const int groups = ((FBucketCount - 1) >> shift) + 1;
+    const int group = static_cast<int>(
+        std::upper_bound(FGroupEnds.get(), FGroupEnds.get() + groups, Index) - FGroupEnds.get());
+    const int32_t* from = FTotals.get() + (group << shift);
+    const int32_t* to = FTotals.get() + std::min((group + 1) << shift, FBucketCount);
+    bucket = static_cast<int>(std::upper_bound(from, to, Index) - FTotals.get());
+  }
   // Every change drops the cursor, so a bucket entered through it is settled already.
   const bool entered = FKeysCursorIndex < 0 || bucket != FKeysCursorBucket;
   if (entered) BucketAt(bucket).Settle();
@@ -185,7 +210,7 @@ TKeyView THashTable::Keys(int Index) {
     BucketAt(bucket + kKeysPrefetchDistance).PrefetchBlock();  // a walk reaches it soon
   FKeysCursorIndex = Index;
   FKeysCursorBucket = bucket;
-  const int first = bucket > 0 ? FTotals[static_cast<std::size_t>(bucket - 1)] : 0;
+  const int first = bucket > 0 ? TotalThrough(bucket - 1) : 0;
   const BucketRef ref = BucketAt(bucket);
   // Small buckets came in whole with their blocks.
   if (Index - first + kKeysAhead < ref.Count()) ref.PrefetchKey(Index - first + kKeysAhead);
@@ -273,7 +298,7 @@ int THashTable::IndexOf(std::string_view S) {
   int position = BucketAt(bucket).IndexOf(S);
   if (position >= 0 && bucket > 0) {
     UpdateTotals();
-    position += FTotals[static_cast<std::size_t>(bucket - 1)];
+    position += TotalThrough(bucket - 1);
   }
   return position;
 }

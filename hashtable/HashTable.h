@@ -105,6 +105,8 @@ class THashTable {
   hashtable_detail::BucketRef BucketAt(int Bucket);
   hashtable_detail::BucketRef GetBucket(std::string_view S);
   void UpdateTotals();
+  // Keys in buckets 0 to Bucket, once the totals are up to date.
+  int TotalThrough(int Bucket) const;
   void InvalidateTotals();
   void CheckRehash(int ABucketKeyCount);
   void Rehash();
@@ -119,7 +121,13 @@ class THashTable {
   hashtable_detail::BucketArray FBuckets;
   int FBucketCount = 0;
   int FTotal = -1;
-  std::vector<int32_t> FTotals;
+  // Running key totals: at the end of each group of buckets (as the bucket array groups them),
+  // and per bucket only in groups that hold keys, so that bringing them up to date after a change
+  // costs the groups written and not the whole array. Neither buffer is zero-filled: what is read
+  // is written first.
+  std::unique_ptr<int32_t[]> FTotals;
+  std::unique_ptr<int32_t[]> FGroupEnds;
+  int FTotalsSize = 0;
   int FBucketSizeLimit = 128;
   TBucket FSpareBucket{0};
   int FRehashCount = 0;

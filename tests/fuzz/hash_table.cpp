@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hashtable/HashTable.h"
@@ -109,10 +110,10 @@ class Sequence {
     const int asked = input_.Byte();
     const int count = asked >= 250 ? asked : std::min(asked, 130);
     const std::uint8_t seed = input_.Byte();
+    std::string key(40, static_cast<char>('a' + seed % 26));
+    key[3] = static_cast<char>(seed);
     for (int i = 0; i < count; ++i) {
-      std::string key(40, static_cast<char>('a' + seed % 26));
       key[1] = static_cast<char>(i);
-      key[3] = static_cast<char>(seed);
       table_.Add(key, nullptr);
       model_.Add(key, nullptr);
     }
@@ -130,29 +131,53 @@ class Sequence {
 
   void CheckKeys() {
     const int count = table_.Count();  // first: it finishes the adds that may rehash
-    const std::vector<std::string> expected = model_.Keys();
+    const std::vector<std::string_view> expected = model_.Keys();
     FUZZ_CHECK(count == static_cast<int>(expected.size()));
-    std::vector<std::string> keys;
-    for (int i = 0; i < count; ++i) keys.push_back(table_.Keys(i));
+    // The table's keys in its order, copied into one buffer rather than a string each.
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    ends.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      bytes += table_.Keys(i);
+      ends.push_back(bytes.size());
+    }
     FUZZ_CHECK(table_.Keys(count).empty() && table_.Keys(-1).empty());
+    std::vector<std::string_view> keys;
+    keys.reserve(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const std::size_t start = i > 0 ? ends[i - 1] : 0;
+      keys.emplace_back(bytes.data() + start, ends[i] - start);
+    }
+    std::vector<std::string_view> grouped = keys;
     if (!model_.Sorted()) {
       // Within an unsorted bucket the keys keep the order they came in.
-      for (std::size_t i = 1; i < keys.size(); ++i)
-        FUZZ_CHECK(table_.HashOf(keys[i - 1]) <= table_.HashOf(keys[i]));
-      // Already grouped by bucket, so sorting by bytes within each group is enough.
-      for (auto first = keys.begin(); first != keys.end();) {
-        const int bucket = table_.HashOf(*first);
-        auto last = std::find_if(first, keys.end(), [&](const std::string& key) {
-          return table_.HashOf(key) != bucket;
-        });
-        std::sort(first, last, [](const std::string& a, const std::string& b) {
-          return hashtable_test::CompareUnsignedBytes(a, b) < 0;  // memcmp reports to the fuzzer
-        });
+      std::vector<int> buckets;
+      buckets.reserve(keys.size());
+      for (const std::string_view key : keys) buckets.push_back(table_.HashOf(key));
+      FUZZ_CHECK(std::is_sorted(buckets.begin(), buckets.end()));
+      // Already grouped by bucket, so sorting by bytes within each group is enough; without
+      // memcmp, which reports to the fuzzer.
+      for (std::size_t first = 0; first < grouped.size();) {
+        std::size_t last = first + 1;
+        while (last < grouped.size() && buckets[last] == buckets[first]) ++last;
+        std::sort(grouped.begin() + static_cast<std::ptrdiff_t>(first),
+                  grouped.begin() + static_cast<std::ptrdiff_t>(last),
+                  [](std::string_view a, std::string_view b) {
+                    return hashtable_test::CompareUnsignedBytes(a, b) < 0;
+                  });
         first = last;
       }
     }
-    FUZZ_CHECK(keys == expected);
-    for (const std::string& key : expected) CheckIndexOf(key);
+    FUZZ_CHECK(std::equal(grouped.begin(), grouped.end(), expected.begin(), expected.end()));
+    // Every key is held, so IndexOf must place it in the table's order; copies of a key are
+    // looked up once.
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (i > 0 && hashtable_test::CompareUnsignedBytes(expected[i], expected[i - 1]) == 0)
+        continue;
+      const int index = table_.IndexOf(expected[i]);
+      FUZZ_CHECK(index >= 0 && index < count);
+      FUZZ_CHECK(keys[static_cast<std::size_t>(index)] == expected[i]);
+    }
   }
 
   void CheckStatistics() {

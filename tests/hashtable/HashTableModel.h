@@ -45,17 +45,17 @@ class HashTableModel {
     auto found = entries_.find(key);
     return found == entries_.end() ? nullptr : found->second.object;
   }
-  // Every key as often as it is held, in the table's order when sorted. Unsorted buckets keep
-  // their keys in the order they came, which this model does not follow: compare those per bucket.
-  std::vector<std::string> Keys() const {
-    std::vector<std::pair<int, const std::string*>> byBucket;
-    for (const auto& entry : entries_)
-      byBucket.emplace_back(table_.HashOf(entry.first), &entry.first);
+  // Every key as often as it is held, in the table's order when sorted, as views valid until the
+  // model changes. Unsorted buckets keep their keys in the order they came, which this model does
+  // not follow: compare those per bucket.
+  std::vector<std::string_view> Keys() const {
+    std::vector<std::pair<int, const std::pair<const std::string, Entry>*>> byBucket;
+    for (const auto& entry : entries_) byBucket.emplace_back(table_.HashOf(entry.first), &entry);
     std::stable_sort(byBucket.begin(), byBucket.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> keys;
-    for (const auto& [bucket, key] : byBucket)
-      keys.insert(keys.end(), entries_.at(*key).count, *key);
+    std::vector<std::string_view> keys;
+    for (const auto& [bucket, entry] : byBucket)
+      keys.insert(keys.end(), entry->second.count, entry->first);
     return keys;
   }
 

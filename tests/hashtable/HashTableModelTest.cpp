@@ -59,7 +59,7 @@ void RunSequence(THashTable& table, unsigned seed, int steps, bool announce = fa
     if (step % 97 == 0) {
       const int count =
           table.Count();  // first, so that the bucket count the model reads is current
-      const std::vector<std::string> expected = model.Keys();
+      const std::vector<std::string_view> expected = model.Keys();
       ASSERT_EQ(count, static_cast<int>(expected.size()));
       for (int i = 0; i < table.Count(); ++i) {
         ASSERT_EQ(table.Keys(i), expected[static_cast<std::size_t>(i)])
