@@ -28,6 +28,7 @@
 #include "linetools/engine/WorkerGroup.h"
 #include "os/FileError.h"
 #include "os/PageMemory.h"
+#include "os/ReadAll.h"
 
 namespace lineengine {
 
@@ -108,23 +109,6 @@ auto RecordsIn(const std::string& bytes) {
 // Kinds of records in a part file: a key of the sifting files, or a line of the kept stream.
 constexpr std::uint64_t kSiftRecord = 0;
 constexpr std::uint64_t kLineRecord = 1;
-
-// The rest of a part's file from where it stands.
-std::string ReadWhole(int fd, const std::string& name) {
-  struct stat info;
-  std::string bytes;
-  const off_t at = lseek(fd, 0, SEEK_CUR);
-  if (fstat(fd, &info) == 0 && at >= 0 && info.st_size > at)
-    bytes.resize(static_cast<std::size_t>(info.st_size - at));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw os::FileError::CannotRead(name, n < 0 ? errno : EIO);
-    got += static_cast<std::size_t>(n);
-  }
-  return bytes;
-}
 
 // A regular file read whole into huge pages, on all threads, padded for the line splitter. The
 // tally, the sort and the writing reach its lines at random: mapped in small pages, the file cost
@@ -822,7 +806,8 @@ class RequestedRun {
         partCount_, MemoryNeededForPart(std::min(parts_->LargestBytes(), pieceBytes), partCount_),
         settings_, [&](int part, THashTableBig&, WorkerGroup& group) {
           if (parts_->Bytes(part) <= pieceBytes) {
-            const std::string bytes = ReadWhole(parts_->Descriptor(part), parts_->Name(part));
+            const std::string bytes =
+                os::ReadAll(parts_->Descriptor(part), parts_->Bytes(part), parts_->Name(part));
             parts_->Remove(part);
             Tally(RecordsIn(bytes), true, group,
                   {runs ? &*runs : nullptr, part, dropped ? &*dropped : nullptr, part, part});
@@ -841,7 +826,7 @@ class RequestedRun {
                                const TallyTarget target{runs ? files : nullptr, 0,
                                                         dropped ? files : nullptr, 1, -1};
                                if (bytes <= pieceBytes) {
-                                 const std::string whole = ReadWhole(fd, name);
+                                 const std::string whole = os::ReadAll(fd, bytes, name);
                                  Tally(RecordsIn(whole), true, group, target);
                                } else if (request_.deduplicate) {
                                  // Copies of one key, read as they come: the tally keeps the key

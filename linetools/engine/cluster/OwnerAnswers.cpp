@@ -15,6 +15,7 @@
 #include "linetools/engine/KeyTally.h"
 #include "linetools/engine/StretchReader.h"
 #include "os/FileError.h"
+#include "os/ReadAll.h"
 
 namespace linecluster {
 
@@ -77,17 +78,6 @@ class OwnedRecords : public lineengine::PartRecords {
         [&](std::string_view record, std::uint64_t, std::string_view key) { visit(record, key); });
   }
 };
-
-std::string ReadWhole(int fd, const std::string& name, std::uint64_t bytes) {
-  std::string whole(static_cast<std::size_t>(bytes), '\0');
-  for (std::size_t at = 0; at < whole.size();) {
-    const ssize_t got = pread(fd, whole.data() + at, whole.size() - at, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw os::FileError::CannotRead(name, got < 0 ? errno : EIO);
-    at += static_cast<std::size_t>(got);
-  }
-  return whole;
-}
 
 class ShareTally {
  public:
@@ -226,7 +216,7 @@ class ShareTally {
               *owned, part, pieceBytes, settings_, OwnedRecords(),
               [&](int fd, const std::string& name, std::uint64_t pieceSize) {
                 if (pieceSize <= pieceBytes) {
-                  const std::string whole = ReadWhole(fd, name, pieceSize);
+                  const std::string whole = os::ReadAll(fd, pieceSize, name);
                   TallyPiece([&](const auto& visit) { ForEachHeldRecord(whole, visit); }, true,
                              kept, part, group);
                 } else {
