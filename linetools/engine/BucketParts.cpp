@@ -126,6 +126,21 @@ class KeyLines : public PartRecords {
   }
 };
 
+// A key with its bucket worked out once: comparing in the table's order then hashes nothing, where
+// hashing both keys at every comparison took most of a split's time.
+struct PlacedKey {
+  int bucket;
+  std::string_view key;
+};
+
+PlacedKey Placed(std::string_view key) {
+  return {THashTableBig::BucketOf(key), key};
+}
+
+bool Before(const PlacedKey& a, const PlacedKey& b) {
+  return a.bucket != b.bucket ? a.bucket < b.bucket : TBucket::CompareStrings(a.key, b.key) < 0;
+}
+
 // Keys a split is chosen from: enough for even pieces, few enough to cost nothing.
 std::vector<std::string> SampleKeys(int fd, const std::string& name, const PartRecords& records,
                                     std::size_t count, std::size_t longest) {
@@ -153,12 +168,15 @@ void SplitInPieces(int fd, const std::string& name, std::uint64_t bytes, std::ui
   // Longer keys are left out of the sample, which then holds a few megabytes at the most.
   const std::size_t longest =
       static_cast<std::size_t>(std::max<std::uint64_t>(pieceBytes / 4 / sampled, 256));
-  std::vector<std::string> samples = SampleKeys(fd, name, records, sampled, longest);
-  std::sort(samples.begin(), samples.end(), InTableOrder);
-  std::vector<std::string> bounds;  // piece i holds the keys from bounds[i - 1] up to bounds[i]
-  for (std::uint64_t i = 1; i < pieces && !samples.empty(); ++i) {
-    const std::string& bound = samples[static_cast<std::size_t>(i * samples.size() / pieces)];
-    if (bounds.empty() || InTableOrder(bounds.back(), bound)) bounds.push_back(bound);
+  const std::vector<std::string> samples = SampleKeys(fd, name, records, sampled, longest);
+  std::vector<PlacedKey> ordered;
+  ordered.reserve(samples.size());
+  for (const std::string& sample : samples) ordered.push_back(Placed(sample));
+  std::sort(ordered.begin(), ordered.end(), Before);
+  std::vector<PlacedKey> bounds;  // piece i holds the keys from bounds[i - 1] up to bounds[i]
+  for (std::uint64_t i = 1; i < pieces && !ordered.empty(); ++i) {
+    const PlacedKey& bound = ordered[static_cast<std::size_t>(i * ordered.size() / pieces)];
+    if (bounds.empty() || Before(bounds.back(), bound)) bounds.push_back(bound);
   }
   if (lseek(fd, 0, SEEK_SET) != 0) throw os::FileError::CannotRead(name, errno);
   if (bounds.empty()) return handle(fd, name, bytes);
@@ -166,12 +184,8 @@ void SplitInPieces(int fd, const std::string& name, std::uint64_t bytes, std::ui
   PartFiles split(folder, "piece", static_cast<int>(bounds.size() + 1), settings.PartBufferBytes());
   std::uint64_t seen = 0;
   records.ForEach(fd, name, [&](std::string_view record, std::string_view key) {
-    const int piece =
-        static_cast<int>(std::upper_bound(bounds.begin(), bounds.end(), key,
-                                          [](std::string_view k, const std::string& b) {
-                                            return InTableOrder(k, b);
-                                          }) -
-                         bounds.begin());
+    const int piece = static_cast<int>(
+        std::upper_bound(bounds.begin(), bounds.end(), Placed(key), Before) - bounds.begin());
     records.Add(split, piece, record);
     if ((++seen & 0xFFFF) == 0) settings.CheckStop();
   });
