@@ -12,6 +12,7 @@
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/KeyRanges.h"
 #include "linetools/engine/LineReader.h"
+#include "linetools/engine/SpreadDistinct.h"
 #include "linetools/engine/WorkerGroup.h"
 
 namespace lineengine {
@@ -124,6 +125,11 @@ bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
       MemoryNeededHeld(input.Size(), expectedLines) <= settings.memoryLimit) {
     WriteDistinctLinesHeld(input, KeyRanges(std::move(samples), workers), workers, expectedLines,
                            settings, output);
+    return true;
+  }
+  if (!input.Compressed() && SpreadRunFits(input.Size())) {
+    WriteDistinctLinesSpread(input, workers, std::min(input.BlockSize(), settings.BlockBytes()),
+                             settings, output);
     return true;
   }
   const KeyRanges ranges(workers > 1 ? std::move(samples) : std::vector<std::string>(), workers);

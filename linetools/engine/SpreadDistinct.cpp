@@ -1,0 +1,408 @@
+#include "linetools/engine/SpreadDistinct.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "hashtable/HashTable.h"
+#include "hashtable/KeyHash.h"
+#include "hashtable/KeyOrder.h"
+#include "hashtable/Prefetch.h"
+#include "linetools/core/LineList.h"
+#include "linetools/engine/BlockReader.h"
+#include "linetools/engine/FormattedLines.h"
+#include "linetools/engine/WorkerGroup.h"
+#include "os/FileError.h"
+#include "os/PageMemory.h"
+
+namespace lineengine {
+
+namespace {
+
+using hashtable_detail::Prefetch;
+
+// Ranges of 256 buckets: a range of e-mail addresses holds a few thousand keys, whose set and
+// bytes a core's cache holds while a block's lines for it are added and while it is sorted.
+constexpr int kRangeBits = 12;
+constexpr std::size_t kRanges = std::size_t{1} << kRangeBits;
+constexpr std::size_t kBucketsPerRange = THashTable::MaxBucketCount >> kRangeBits;
+// Ranges written in one turn: enough lines for a turn to cost far more than taking it.
+constexpr std::size_t kRangesPerTurn = 16;
+// The keys' store is handed to the ranges in pieces this large; a key of more than a quarter of
+// a piece gets a place of its own.
+constexpr std::size_t kPiece = std::size_t{16} << 10;
+// Lines between asking for a slot of a set and reading it: enough to cover a fetch from memory.
+constexpr std::size_t kAhead = 8;
+// A set's slot holds the top bits of a key's hash, which also place it in the set, over its
+// place in the store plus one: zero is a free slot.
+constexpr int kPlaceBits = 40;
+constexpr int kTagBits = 64 - kPlaceBits;
+constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
+// Sets start this large, and grow past three quarters full.
+constexpr std::size_t kFirstSlots = 16;
+
+// A line of the block being added.
+struct BlockLine {
+  const char* data;
+  std::uint32_t size;
+  std::uint32_t bucket;
+  std::uint64_t hash;
+};
+
+// The distinct keys of all ranges, each a length (seven bits a byte, low first) and the bytes.
+class KeyStore {
+ public:
+  explicit KeyStore(std::size_t bytes) : memory_(bytes) {}
+
+  // Where a piece of `bytes` starts.
+  std::size_t Take(std::size_t bytes) {
+    const std::size_t at = used_.fetch_add(bytes, std::memory_order_relaxed);
+    if (at + bytes > memory_.Size()) throw std::bad_alloc();
+    return at;
+  }
+  static std::size_t EntrySize(std::size_t size) {
+    std::size_t head = 1;
+    for (std::size_t rest = size >> 7; rest != 0; rest >>= 7) ++head;
+    return head + size;
+  }
+  void Put(std::size_t at, std::string_view key) {
+    char* to = memory_.Data() + at;
+    std::size_t rest = key.size();
+    for (; rest >= 0x80; rest >>= 7) *to++ = static_cast<char>(rest | 0x80);
+    *to++ = static_cast<char>(rest);
+    std::memcpy(to, key.data(), key.size());
+  }
+  const char* At(std::size_t at) const { return memory_.Data() + at; }
+  static std::string_view KeyAt(const char* entry) {
+    std::size_t size = 0;
+    int shift = 0;
+    auto byte = static_cast<unsigned char>(*entry++);
+    for (; byte & 0x80; byte = static_cast<unsigned char>(*entry++), shift += 7)
+      size |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    size |= static_cast<std::size_t>(byte) << shift;
+    return {entry, size};
+  }
+
+ private:
+  os::PageMemory memory_;
+  std::atomic<std::size_t> used_{0};
+};
+
+// One range's distinct keys: a set by hash of places in the store.
+struct Range {
+  std::mutex lock;
+  std::vector<std::uint64_t> slots;
+  std::size_t count = 0;
+  // The rest of the range's piece of the store.
+  std::size_t piece = 0;
+  std::size_t room = 0;
+};
+
+std::size_t SlotOf(std::uint64_t tag, std::size_t slots) {
+  return static_cast<std::size_t>((tag * slots) >> kTagBits);
+}
+
+void Grow(Range& range) {
+  const std::size_t size = std::max(kFirstSlots, 2 * range.slots.size());
+  std::vector<std::uint64_t> slots(size);
+  for (const std::uint64_t slot : range.slots) {
+    if (slot == 0) continue;
+    std::size_t at = SlotOf(slot >> kPlaceBits, size);
+    while (slots[at] != 0) at = (at + 1) & (size - 1);
+    slots[at] = slot;
+  }
+  range.slots.swap(slots);
+}
+
+std::size_t Place(Range& range, KeyStore& store, std::string_view key) {
+  const std::size_t bytes = KeyStore::EntrySize(key.size());
+  std::size_t at;
+  if (bytes > kPiece / 4) {
+    at = store.Take(bytes);
+  } else {
+    if (bytes > range.room) {
+      range.piece = store.Take(kPiece);
+      range.room = kPiece;
+    }
+    at = range.piece;
+    range.piece += bytes;
+    range.room -= bytes;
+  }
+  store.Put(at, key);
+  return at;
+}
+
+// Adds lines of one range that the store does not hold yet; the range's lock is held.
+void AddToRange(Range& range, KeyStore& store, const BlockLine* lines, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((range.count + 1) * 4 > range.slots.size() * 3) Grow(range);
+    const std::size_t size = range.slots.size();
+    if (i + kAhead < n) Prefetch(&range.slots[SlotOf(lines[i + kAhead].hash >> kPlaceBits, size)]);
+    const BlockLine& line = lines[i];
+    const std::string_view key(line.data, line.size);
+    const std::uint64_t tag = line.hash >> kPlaceBits;
+    for (std::size_t at = SlotOf(tag, size);; at = (at + 1) & (size - 1)) {
+      const std::uint64_t slot = range.slots[at];
+      if (slot == 0) {
+        range.slots[at] = tag << kPlaceBits | (Place(range, store, key) + 1);
+        ++range.count;
+        break;
+      }
+      if ((slot >> kPlaceBits) == tag && KeyStore::KeyAt(store.At((slot & kPlaceMask) - 1)) == key)
+        break;
+    }
+  }
+}
+
+// Hands out the file's text in blocks of whole lines, one worker at a time, each into the
+// worker's own buffer.
+class SharedReader {
+ public:
+  SharedReader(const InputFile& input, std::size_t blockBytes)
+      : input_(input), blockBytes_(blockBytes) {}
+
+  // The next block; empty once the text is over.
+  std::string_view Next(os::PageMemory& buffer) {
+    const std::lock_guard hold(lock_);
+    std::size_t have = 0;
+    while (true) {
+      const std::uint64_t left = input_.Size() - next_ - have;
+      if (over_ || left == 0) {
+        over_ = true;
+        break;
+      }
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, std::max(blockBytes_, have)));
+      if (buffer.Size() < linecore::LineList::PaddedSize(have + want + 1)) {
+        os::PageMemory larger(linecore::LineList::PaddedSize(2 * (have + want) + 1));
+        if (have > 0) std::memcpy(larger.Data(), buffer.Data(), have);
+        buffer = std::move(larger);
+      }
+      const ssize_t got =
+          pread(input_.Descriptor(), buffer.Data() + have, want, static_cast<off_t>(next_ + have));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw os::FileError::CannotRead(input_.Name(), errno);
+      if (got == 0) {
+        over_ = true;
+        break;
+      }
+      const char* nul = static_cast<const char*>(std::memchr(buffer.Data() + have, '\0', got));
+      if (nul != nullptr) {
+        have = static_cast<std::size_t>(nul - buffer.Data());
+        nul_ = next_ + have;
+        over_ = true;
+        break;
+      }
+      have += static_cast<std::size_t>(got);
+      // A block ends after its last break; a CR LF cut in two leaves an empty line, which no
+      // run keeps.
+      for (std::size_t end = have; end > 0; --end) {
+        const char byte = buffer.Data()[end - 1];
+        if (byte == '\n' || byte == '\r') {
+          next_ += end;
+          return {buffer.Data(), end};
+        }
+      }
+    }
+    next_ += have;
+    return {buffer.Data(), have};
+  }
+  // Where a NUL byte ended the text, once the text is over.
+  std::optional<std::uint64_t> EndingNul() const { return nul_; }
+
+ private:
+  const InputFile& input_;
+  const std::size_t blockBytes_;
+  std::mutex lock_;
+  std::uint64_t next_ = 0;
+  bool over_ = false;
+  std::optional<std::uint64_t> nul_;
+};
+
+// One worker's share of the reading: its blocks' lines, grouped by range, go to the ranges'
+// sets. A range another worker holds is come back to after the others.
+class BlockAdder {
+ public:
+  BlockAdder(std::vector<Range>& ranges, KeyStore& store, std::size_t firstRange)
+      : ranges_(ranges), store_(store), firstRange_(firstRange) {}
+
+  // Returns the number of lines.
+  std::size_t Add(std::string_view block) {
+    lines_.clear();
+    const std::size_t count = ForEachLineIn(block, [&](std::string_view line) {
+      if (line.empty()) return;
+      if (line.size() > UINT32_MAX) throw std::length_error("Key too long for the hash table");
+      lines_.push_back({line.data(), static_cast<std::uint32_t>(line.size()),
+                        static_cast<std::uint32_t>(THashTableBig::BucketOf(line)), KeyHash(line)});
+    });
+    std::fill(starts_.begin(), starts_.end(), 0);
+    for (const BlockLine& line : lines_) ++starts_[RangeOf(line) + 1];
+    for (std::size_t r = 1; r <= kRanges; ++r) starts_[r] += starts_[r - 1];
+    byRange_.resize(lines_.size());
+    {
+      std::vector<std::uint32_t>& next = next_;
+      next.assign(starts_.begin(), starts_.end() - 1);
+      for (const BlockLine& line : lines_) byRange_[next[RangeOf(line)]++] = line;
+    }
+    busy_.clear();
+    for (std::size_t i = 0; i < kRanges; ++i) {
+      const std::size_t r = (firstRange_ + i) & (kRanges - 1);
+      if (starts_[r] == starts_[r + 1]) continue;
+      std::unique_lock hold(ranges_[r].lock, std::try_to_lock);
+      if (!hold.owns_lock()) {
+        busy_.push_back(r);
+        continue;
+      }
+      AddRange(r);
+    }
+    for (const std::size_t r : busy_) {
+      const std::lock_guard hold(ranges_[r].lock);
+      AddRange(r);
+    }
+    return count;
+  }
+
+ private:
+  static std::size_t RangeOf(const BlockLine& line) { return line.bucket / kBucketsPerRange; }
+  void AddRange(std::size_t r) {
+    AddToRange(ranges_[r], store_, byRange_.data() + starts_[r], starts_[r + 1] - starts_[r]);
+  }
+
+  std::vector<Range>& ranges_;
+  KeyStore& store_;
+  const std::size_t firstRange_;
+  std::vector<BlockLine> lines_;
+  std::vector<BlockLine> byRange_;
+  std::vector<std::uint32_t> starts_ = std::vector<std::uint32_t>(kRanges + 1);
+  std::vector<std::uint32_t> next_;
+  std::vector<std::size_t> busy_;
+};
+
+// A key in the sort of its range: its bucket in the range, its first eight bytes as a number
+// that compares as they do (no key holds a zero byte), and the key.
+struct OrderedKey {
+  std::uint64_t head;
+  std::string_view key;
+};
+
+std::uint64_t HeadOf(std::string_view key) {
+  unsigned char head[8] = {};
+  std::memcpy(head, key.data(), std::min<std::size_t>(key.size(), 8));
+  std::uint64_t value;
+  std::memcpy(&value, head, 8);
+  return __builtin_bswap64(value);
+}
+
+bool Before(const OrderedKey& a, const OrderedKey& b) {
+  if (a.head != b.head) return a.head < b.head;
+  return hashtable_detail::CompareKeys(a.key, b.key) < 0;
+}
+
+// Adds one range's keys to `lines` in the table's order and lets go of its set.
+class RangeWriter {
+ public:
+  void Add(Range& range, const KeyStore& store, FormattedLines& lines) {
+    keys_.clear();
+    buckets_.clear();
+    const std::vector<std::uint64_t>& slots = range.slots;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (i + kAhead < slots.size() && slots[i + kAhead] != 0)
+        Prefetch(store.At((slots[i + kAhead] & kPlaceMask) - 1));
+      if (slots[i] == 0) continue;
+      const std::string_view key = KeyStore::KeyAt(store.At((slots[i] & kPlaceMask) - 1));
+      keys_.push_back({HeadOf(key), key});
+      buckets_.push_back(static_cast<std::uint16_t>(THashTableBig::BucketOf(key) %
+                                                    static_cast<int>(kBucketsPerRange)));
+    }
+    std::fill(starts_.begin(), starts_.end(), 0);
+    for (const std::uint16_t bucket : buckets_) ++starts_[bucket + 1u];
+    for (std::size_t b = 1; b <= kBucketsPerRange; ++b) starts_[b] += starts_[b - 1];
+    sorted_.resize(keys_.size());
+    next_.assign(starts_.begin(), starts_.end() - 1);
+    for (std::size_t i = 0; i < keys_.size(); ++i) sorted_[next_[buckets_[i]]++] = keys_[i];
+    for (std::size_t b = 0; b < kBucketsPerRange; ++b) {
+      OrderedKey* const first = sorted_.data() + starts_[b];
+      OrderedKey* const last = sorted_.data() + starts_[b + 1];
+      // Most buckets hold a handful of keys, which an insertion sort orders fastest.
+      if (last - first > 32) {
+        std::sort(first, last, Before);
+      } else {
+        for (OrderedKey* at = first + 1; at < last; ++at) {
+          const OrderedKey key = *at;
+          OrderedKey* to = at;
+          for (; to > first && Before(key, to[-1]); --to) *to = to[-1];
+          *to = key;
+        }
+      }
+      for (OrderedKey* at = first; at < last; ++at) lines.Add(at->key);
+    }
+    std::vector<std::uint64_t>().swap(range.slots);
+  }
+
+ private:
+  std::vector<OrderedKey> keys_;
+  std::vector<std::uint16_t> buckets_;
+  std::vector<OrderedKey> sorted_;
+  std::vector<std::uint32_t> starts_ = std::vector<std::uint32_t>(kBucketsPerRange + 1);
+  std::vector<std::uint32_t> next_;
+};
+
+}  // namespace
+
+bool SpreadRunFits(std::uint64_t bytes) {
+  // The store's places are counted in kPlaceBits bits.
+  return bytes < (std::uint64_t{1} << (kPlaceBits - 2));
+}
+
+void WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t blockBytes,
+                              const RunSettings& settings, LineOutput& output) {
+  // The store never holds more than twice the text, plus what the ranges leave of their last
+  // pieces and of pieces too small for their next key: its pages are taken only as touched.
+  KeyStore store(static_cast<std::size_t>(3 * input.Size()) + (kRanges + 1) * kPiece);
+  std::vector<Range> ranges(kRanges);
+  SharedReader reader(input, blockBytes);
+  WorkerGroup reading;
+  reading.Run(workers, [&](int worker) {
+    os::PageMemory buffer;
+    BlockAdder adder(
+        ranges, store,
+        kRanges * static_cast<std::size_t>(worker) / static_cast<std::size_t>(workers));
+    for (std::string_view block = reader.Next(buffer); !block.empty();
+         block = reader.Next(buffer)) {
+      WarnOfLongLines(block, false, input.Name(), settings);
+      const std::size_t lines = adder.Add(block);
+      settings.CheckStop();
+      reading.ThrowIfGivenUp();
+      settings.Advance(block.size(), lines);
+    }
+  });
+  if (const auto nul = reader.EndingNul())
+    settings.WarnOfNul(input.Name(), *nul, input.BytesFrom(*nul));
+
+  std::atomic<std::size_t> nextTurn{0};
+  WorkerGroup writing;
+  writing.Run(workers, [&](int) {
+    RangeWriter writer;
+    FormattedLines lines(output.LineEnd());
+    for (std::size_t turn = nextTurn++; turn < kRanges / kRangesPerTurn; turn = nextTurn++) {
+      for (std::size_t r = turn * kRangesPerTurn; r < (turn + 1) * kRangesPerTurn; ++r)
+        writer.Add(ranges[r], store, lines);
+      settings.CheckStop();
+      writing.WaitForTurn(static_cast<int>(turn));
+      lines.MoveTo(output);
+      writing.FinishTurn();
+    }
+  });
+}
+
+}  // namespace lineengine

@@ -1,0 +1,25 @@
+// Uniqline's run over a plain file of short keys spread over the big table's buckets, holding
+// only the distinct keys: the workers take the file's blocks in turn and add each block's lines,
+// grouped by range of buckets, to one small set a range, which stays in the cache while they are
+// added; each range is put in the table's order, (bucket, bytes), only as it is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "linetools/engine/InputFile.h"
+#include "linetools/engine/LineOutput.h"
+#include "linetools/engine/RunSettings.h"
+
+namespace lineengine {
+
+// Whether a file of `bytes` is small enough for the run's places in memory.
+bool SpreadRunFits(std::uint64_t bytes);
+
+// The non-empty lines of a regular, uncompressed file, each once, in the table's order, read on
+// `workers` workers in blocks of about `blockBytes`, up to the size the file had when opened. The
+// same bytes as a table run.
+void WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t blockBytes,
+                              const RunSettings& settings, LineOutput& output);
+
+}  // namespace lineengine
