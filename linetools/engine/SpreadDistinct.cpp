@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -20,7 +21,6 @@
 #include "hashtable/Prefetch.h"
 #include "linetools/core/LineList.h"
 #include "linetools/engine/BlockReader.h"
-#include "linetools/engine/FormattedLines.h"
 #include "linetools/engine/WorkerGroup.h"
 #include "os/FileError.h"
 #include "os/PageMemory.h"
@@ -30,14 +30,16 @@ namespace lineengine {
 namespace {
 
 using hashtable_detail::Prefetch;
+using hashtable_detail::PrefetchForWrite;
 
-// Ranges of 256 buckets: a range of e-mail addresses holds a few thousand keys, whose set and
-// bytes a core's cache holds while a block's lines for it are added and while it is sorted.
-constexpr int kRangeBits = 12;
+// Ranges of 1,024 buckets: a range of e-mail addresses holds a few thousand keys, whose set and
+// bytes a core's cache holds while it is sorted, and a block holds enough of its lines for the
+// fetches of its slots to be asked for well ahead.
+constexpr int kRangeBits = 10;
 constexpr std::size_t kRanges = std::size_t{1} << kRangeBits;
 constexpr std::size_t kBucketsPerRange = THashTable::MaxBucketCount >> kRangeBits;
 // Ranges written in one turn: enough lines for a turn to cost far more than taking it.
-constexpr std::size_t kRangesPerTurn = 16;
+constexpr std::size_t kRangesPerTurn = 4;
 // The keys' store is handed to the ranges in pieces this large; a key of more than a quarter of
 // a piece gets a place of its own.
 constexpr std::size_t kPiece = std::size_t{16} << 10;
@@ -59,31 +61,40 @@ struct BlockLine {
   std::uint64_t hash;
 };
 
-// The distinct keys of all ranges, each a length (seven bits a byte, low first) and the bytes.
+// The distinct keys of all ranges, each its bucket in its range (two bytes), its length (seven
+// bits a byte, low first) and its bytes.
 class KeyStore {
  public:
-  explicit KeyStore(std::size_t bytes) : memory_(bytes) {}
+  // Reads of whole 16-byte groups may run past the last key.
+  explicit KeyStore(std::size_t bytes) : memory_(bytes + kSlack) {}
 
   // Where a piece of `bytes` starts.
   std::size_t Take(std::size_t bytes) {
     const std::size_t at = used_.fetch_add(bytes, std::memory_order_relaxed);
-    if (at + bytes > memory_.Size()) throw std::bad_alloc();
+    if (at + bytes + kSlack > memory_.Size()) throw std::bad_alloc();
     return at;
   }
   static std::size_t EntrySize(std::size_t size) {
-    std::size_t head = 1;
+    std::size_t head = 3;
     for (std::size_t rest = size >> 7; rest != 0; rest >>= 7) ++head;
     return head + size;
   }
-  void Put(std::size_t at, std::string_view key) {
+  void Put(std::size_t at, std::uint32_t bucket, std::string_view key) {
     char* to = memory_.Data() + at;
+    *to++ = static_cast<char>(bucket);
+    *to++ = static_cast<char>(bucket >> 8);
     std::size_t rest = key.size();
     for (; rest >= 0x80; rest >>= 7) *to++ = static_cast<char>(rest | 0x80);
     *to++ = static_cast<char>(rest);
     std::memcpy(to, key.data(), key.size());
   }
   const char* At(std::size_t at) const { return memory_.Data() + at; }
+  static std::uint32_t BucketAt(const char* entry) {
+    return static_cast<unsigned char>(entry[0]) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(entry[1])) << 8;
+  }
   static std::string_view KeyAt(const char* entry) {
+    entry += 2;
     std::size_t size = 0;
     int shift = 0;
     auto byte = static_cast<unsigned char>(*entry++);
@@ -94,6 +105,7 @@ class KeyStore {
   }
 
  private:
+  static constexpr std::size_t kSlack = 64;
   os::PageMemory memory_;
   std::atomic<std::size_t> used_{0};
 };
@@ -124,7 +136,7 @@ void Grow(Range& range) {
   range.slots.swap(slots);
 }
 
-std::size_t Place(Range& range, KeyStore& store, std::string_view key) {
+std::size_t Place(Range& range, KeyStore& store, std::uint32_t bucket, std::string_view key) {
   const std::size_t bytes = KeyStore::EntrySize(key.size());
   std::size_t at;
   if (bytes > kPiece / 4) {
@@ -137,24 +149,40 @@ std::size_t Place(Range& range, KeyStore& store, std::string_view key) {
     at = range.piece;
     range.piece += bytes;
     range.room -= bytes;
+    PrefetchForWrite(store.At(range.piece + 64));
   }
-  store.Put(at, key);
+  store.Put(at, bucket, key);
   return at;
 }
 
-// Adds lines of one range that the store does not hold yet; the range's lock is held.
+// Adds lines of one range that the store does not hold yet; the range's lock is held. A line's
+// slot is asked for two steps ahead, and the key its slot points to one step ahead.
 void AddToRange(Range& range, KeyStore& store, const BlockLine* lines, std::size_t n) {
+  const auto home = [&](std::size_t i) {
+    return SlotOf(lines[i].hash >> kPlaceBits, range.slots.size());
+  };
+  if (range.slots.empty()) Grow(range);
+  // New keys are written after the range's last: its line is asked for before the first.
+  if (range.room > 0) PrefetchForWrite(store.At(range.piece));
+  for (std::size_t i = 0; i < std::min(n, 2 * kAhead); ++i) Prefetch(&range.slots[home(i)]);
   for (std::size_t i = 0; i < n; ++i) {
     if ((range.count + 1) * 4 > range.slots.size() * 3) Grow(range);
     const std::size_t size = range.slots.size();
-    if (i + kAhead < n) Prefetch(&range.slots[SlotOf(lines[i + kAhead].hash >> kPlaceBits, size)]);
+    if (i + 2 * kAhead < n) Prefetch(&range.slots[home(i + 2 * kAhead)]);
+    if (i + kAhead < n) {
+      const std::uint64_t slot = range.slots[home(i + kAhead)];
+      if (slot != 0 && (slot >> kPlaceBits) == lines[i + kAhead].hash >> kPlaceBits)
+        Prefetch(store.At((slot & kPlaceMask) - 1));
+      Prefetch(lines[i + kAhead].data);
+    }
     const BlockLine& line = lines[i];
     const std::string_view key(line.data, line.size);
     const std::uint64_t tag = line.hash >> kPlaceBits;
     for (std::size_t at = SlotOf(tag, size);; at = (at + 1) & (size - 1)) {
       const std::uint64_t slot = range.slots[at];
       if (slot == 0) {
-        range.slots[at] = tag << kPlaceBits | (Place(range, store, key) + 1);
+        range.slots[at] =
+            tag << kPlaceBits | (Place(range, store, line.bucket % kBucketsPerRange, key) + 1);
         ++range.count;
         break;
       }
@@ -288,8 +316,8 @@ class BlockAdder {
   std::vector<std::size_t> busy_;
 };
 
-// A key in the sort of its range: its bucket in the range, its first eight bytes as a number
-// that compares as they do (no key holds a zero byte), and the key.
+// A key in the sort of its bucket: its first eight bytes as a number that compares as they do
+// (no key holds a zero byte), and the key.
 struct OrderedKey {
   std::uint64_t head;
   std::string_view key;
@@ -308,21 +336,34 @@ bool Before(const OrderedKey& a, const OrderedKey& b) {
   return hashtable_detail::CompareKeys(a.key, b.key) < 0;
 }
 
-// Adds one range's keys to `lines` in the table's order and lets go of its set.
+// Copies `size` bytes in whole 16-byte groups: `from` may be read, and `to` written, up to 15
+// bytes past them.
+inline void CopyInGroups(char* to, const char* from, std::size_t size) {
+  for (std::size_t i = 0; i < size; i += 16) std::memcpy(to + i, from + i, 16);
+}
+
+// A turn's lines, formatted for the output: ranges' keys in the table's order.
 class RangeWriter {
  public:
-  void Add(Range& range, const KeyStore& store, FormattedLines& lines) {
+  explicit RangeWriter(std::string_view lineEnd) : lineEnd_(lineEnd) {
+    std::memcpy(paddedEnd_, lineEnd.data(), std::min(lineEnd.size(), sizeof paddedEnd_));
+  }
+
+  // Adds one range's keys and lets go of its set.
+  void Add(Range& range, const KeyStore& store) {
     keys_.clear();
     buckets_.clear();
+    std::size_t bytes = 0;
     const std::vector<std::uint64_t>& slots = range.slots;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       if (i + kAhead < slots.size() && slots[i + kAhead] != 0)
         Prefetch(store.At((slots[i + kAhead] & kPlaceMask) - 1));
       if (slots[i] == 0) continue;
-      const std::string_view key = KeyStore::KeyAt(store.At((slots[i] & kPlaceMask) - 1));
+      const char* entry = store.At((slots[i] & kPlaceMask) - 1);
+      const std::string_view key = KeyStore::KeyAt(entry);
       keys_.push_back({HeadOf(key), key});
-      buckets_.push_back(static_cast<std::uint16_t>(THashTableBig::BucketOf(key) %
-                                                    static_cast<int>(kBucketsPerRange)));
+      buckets_.push_back(static_cast<std::uint16_t>(KeyStore::BucketAt(entry)));
+      bytes += key.size();
     }
     std::fill(starts_.begin(), starts_.end(), 0);
     for (const std::uint16_t bucket : buckets_) ++starts_[bucket + 1u];
@@ -330,6 +371,7 @@ class RangeWriter {
     sorted_.resize(keys_.size());
     next_.assign(starts_.begin(), starts_.end() - 1);
     for (std::size_t i = 0; i < keys_.size(); ++i) sorted_[next_[buckets_[i]]++] = keys_[i];
+    Reserve(bytes + keys_.size() * lineEnd_.size());
     for (std::size_t b = 0; b < kBucketsPerRange; ++b) {
       OrderedKey* const first = sorted_.data() + starts_[b];
       OrderedKey* const last = sorted_.data() + starts_[b + 1];
@@ -344,12 +386,45 @@ class RangeWriter {
           *to = key;
         }
       }
-      for (OrderedKey* at = first; at < last; ++at) lines.Add(at->key);
+      for (OrderedKey* at = first; at < last; ++at) Append(at->key);
     }
     std::vector<std::uint64_t>().swap(range.slots);
   }
 
+  // Writes the lines and empties the buffer. The output ends the last line itself.
+  void MoveTo(LineOutput& output) {
+    if (used_ == 0) return;
+    output.WriteLine(std::string_view(text_.get(), used_ - lineEnd_.size()));
+    used_ = 0;
+  }
+
  private:
+  static constexpr std::size_t kSlack = 32;
+
+  void Reserve(std::size_t more) {
+    if (used_ + more + kSlack <= capacity_) return;
+    const std::size_t capacity = 2 * (used_ + more) + kSlack;
+    auto text = std::make_unique<char[]>(capacity);
+    if (used_ > 0) std::memcpy(text.get(), text_.get(), used_);
+    text_ = std::move(text);
+    capacity_ = capacity;
+  }
+  void Append(std::string_view key) {
+    char* to = text_.get() + used_;
+    CopyInGroups(to, key.data(), key.size());
+    if (lineEnd_.size() <= sizeof paddedEnd_) {
+      CopyInGroups(to + key.size(), paddedEnd_, lineEnd_.size());
+    } else {
+      std::memcpy(to + key.size(), lineEnd_.data(), lineEnd_.size());
+    }
+    used_ += key.size() + lineEnd_.size();
+  }
+
+  const std::string_view lineEnd_;
+  char paddedEnd_[16] = {};
+  std::unique_ptr<char[]> text_;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
   std::vector<OrderedKey> keys_;
   std::vector<std::uint16_t> buckets_;
   std::vector<OrderedKey> sorted_;
@@ -392,14 +467,13 @@ void WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t b
   std::atomic<std::size_t> nextTurn{0};
   WorkerGroup writing;
   writing.Run(workers, [&](int) {
-    RangeWriter writer;
-    FormattedLines lines(output.LineEnd());
+    RangeWriter writer(output.LineEnd());
     for (std::size_t turn = nextTurn++; turn < kRanges / kRangesPerTurn; turn = nextTurn++) {
       for (std::size_t r = turn * kRangesPerTurn; r < (turn + 1) * kRangesPerTurn; ++r)
-        writer.Add(ranges[r], store, lines);
+        writer.Add(ranges[r], store);
       settings.CheckStop();
       writing.WaitForTurn(static_cast<int>(turn));
-      lines.MoveTo(output);
+      writer.MoveTo(output);
       writing.FinishTurn();
     }
   });
