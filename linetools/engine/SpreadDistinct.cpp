@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "hashtable/HashTable.h"
-#include "hashtable/KeyHash.h"
 #include "hashtable/KeyOrder.h"
 #include "hashtable/Prefetch.h"
 #include "linetools/core/LineList.h"
@@ -45,6 +44,8 @@ constexpr std::size_t kRangesPerTurn = 4;
 constexpr std::size_t kPiece = std::size_t{16} << 10;
 // Lines between asking for a slot of a set and reading it: enough to cover a fetch from memory.
 constexpr std::size_t kAhead = 8;
+// Slots looked at for a key's copy before it is added.
+constexpr std::size_t kLookedAhead = 4;
 // A set's slot holds the top bits of a key's hash, which also place it in the set, over its
 // place in the store plus one: zero is a free slot.
 constexpr int kPlaceBits = 40;
@@ -52,6 +53,42 @@ constexpr int kTagBits = 64 - kPlaceBits;
 constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
 // Sets start this large, and grow past three quarters full.
 constexpr std::size_t kFirstSlots = 16;
+
+std::uint64_t Word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// A hash of all of a non-empty line's bytes, read in whole words: a line shorter than a word is
+// read with the bytes after it, which the block holds, and masked.
+std::uint64_t LineHash(std::string_view line) {
+  constexpr std::uint64_t kFirst = 0x9E3779B97F4A7C15ull;
+  constexpr std::uint64_t kSecond = 0xD6E8FEB86659FD93ull;
+  const char* bytes = line.data();
+  const std::size_t size = line.size();
+  std::uint64_t hash = kFirst ^ size;
+  std::uint64_t low;
+  std::uint64_t high = 0;
+  if (size <= 8) {
+    low = Word(bytes) & (~std::uint64_t{0} >> (64 - 8 * size));
+  } else if (size <= 16) {
+    low = Word(bytes);
+    high = Word(bytes + size - 8);
+  } else {
+    const char* const end = bytes + size;
+    for (; end - bytes > 16; bytes += 16)
+      hash = Fold(Word(bytes) ^ kFirst ^ hash, Word(bytes + 8) ^ kSecond);
+    low = Word(end - 16);
+    high = Word(end - 8);
+  }
+  return Fold(Fold(low ^ kFirst ^ hash, high ^ kSecond), kSecond ^ size);
+}
 
 // A line of the block being added.
 struct BlockLine {
@@ -170,9 +207,18 @@ void AddToRange(Range& range, KeyStore& store, const BlockLine* lines, std::size
     const std::size_t size = range.slots.size();
     if (i + 2 * kAhead < n) Prefetch(&range.slots[home(i + 2 * kAhead)]);
     if (i + kAhead < n) {
-      const std::uint64_t slot = range.slots[home(i + kAhead)];
-      if (slot != 0 && (slot >> kPlaceBits) == lines[i + kAhead].hash >> kPlaceBits)
-        Prefetch(store.At((slot & kPlaceMask) - 1));
+      // Copies of a key are mostly within a few slots of where its tag places it.
+      const std::uint64_t tag = lines[i + kAhead].hash >> kPlaceBits;
+      const std::size_t size = range.slots.size();
+      for (std::size_t at = home(i + kAhead), left = kLookedAhead; left > 0;
+           at = (at + 1) & (size - 1), --left) {
+        const std::uint64_t slot = range.slots[at];
+        if (slot == 0) break;
+        if ((slot >> kPlaceBits) == tag) {
+          Prefetch(store.At((slot & kPlaceMask) - 1));
+          break;
+        }
+      }
       Prefetch(lines[i + kAhead].data);
     }
     const BlockLine& line = lines[i];
@@ -211,8 +257,8 @@ class SharedReader {
       }
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(left, std::max(blockBytes_, have)));
-      if (buffer.Size() < linecore::LineList::PaddedSize(have + want + 1)) {
-        os::PageMemory larger(linecore::LineList::PaddedSize(2 * (have + want) + 1));
+      if (buffer.Size() < linecore::LineList::PaddedSize(have + want + 1) + kSlack) {
+        os::PageMemory larger(linecore::LineList::PaddedSize(2 * (have + want) + 1) + kSlack);
         if (have > 0) std::memcpy(larger.Data(), buffer.Data(), have);
         buffer = std::move(larger);
       }
@@ -249,6 +295,9 @@ class SharedReader {
   std::optional<std::uint64_t> EndingNul() const { return nul_; }
 
  private:
+  // LineHash reads whole words, up to seven bytes past a line.
+  static constexpr std::size_t kSlack = 8;
+
   const InputFile& input_;
   const std::size_t blockBytes_;
   std::mutex lock_;
@@ -271,7 +320,7 @@ class BlockAdder {
       if (line.empty()) return;
       if (line.size() > UINT32_MAX) throw std::length_error("Key too long for the hash table");
       lines_.push_back({line.data(), static_cast<std::uint32_t>(line.size()),
-                        static_cast<std::uint32_t>(THashTableBig::BucketOf(line)), KeyHash(line)});
+                        static_cast<std::uint32_t>(THashTableBig::BucketOf(line)), LineHash(line)});
     });
     std::fill(starts_.begin(), starts_.end(), 0);
     for (const BlockLine& line : lines_) ++starts_[RangeOf(line) + 1];
