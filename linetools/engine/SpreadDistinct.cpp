@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -51,8 +52,11 @@ constexpr std::size_t kLookedAhead = 4;
 constexpr int kPlaceBits = 40;
 constexpr int kTagBits = 64 - kPlaceBits;
 constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
-// Sets start this large, and grow past three quarters full.
+// Sets grow past three quarters full, from at least this many slots.
 constexpr std::size_t kFirstSlots = 16;
+// Sets start with a slot for each this many bytes of the file, so that a set of short distinct
+// keys grows a few times rather than a dozen, while a file of copies wastes little.
+constexpr std::uint64_t kBytesPerFirstSlot = 64;
 
 std::uint64_t Word(const char* bytes) {
   std::uint64_t word;
@@ -194,11 +198,12 @@ std::size_t Place(Range& range, KeyStore& store, std::uint32_t bucket, std::stri
 
 // Adds lines of one range that the store does not hold yet; the range's lock is held. A line's
 // slot is asked for two steps ahead, and the key its slot points to one step ahead.
-void AddToRange(Range& range, KeyStore& store, const BlockLine* lines, std::size_t n) {
+void AddToRange(Range& range, KeyStore& store, std::size_t firstSlots, const BlockLine* lines,
+                std::size_t n) {
   const auto home = [&](std::size_t i) {
     return SlotOf(lines[i].hash >> kPlaceBits, range.slots.size());
   };
-  if (range.slots.empty()) Grow(range);
+  if (range.slots.empty()) range.slots.assign(firstSlots, 0);
   // New keys are written after the range's last: its line is asked for before the first.
   if (range.room > 0) PrefetchForWrite(store.At(range.piece));
   for (std::size_t i = 0; i < std::min(n, 2 * kAhead); ++i) Prefetch(&range.slots[home(i)]);
@@ -310,8 +315,9 @@ class SharedReader {
 // sets. A range another worker holds is come back to after the others.
 class BlockAdder {
  public:
-  BlockAdder(std::vector<Range>& ranges, KeyStore& store, std::size_t firstRange)
-      : ranges_(ranges), store_(store), firstRange_(firstRange) {}
+  BlockAdder(std::vector<Range>& ranges, KeyStore& store, std::size_t firstSlots,
+             std::size_t firstRange)
+      : ranges_(ranges), store_(store), firstSlots_(firstSlots), firstRange_(firstRange) {}
 
   // Returns the number of lines.
   std::size_t Add(std::string_view block) {
@@ -352,11 +358,13 @@ class BlockAdder {
  private:
   static std::size_t RangeOf(const BlockLine& line) { return line.bucket / kBucketsPerRange; }
   void AddRange(std::size_t r) {
-    AddToRange(ranges_[r], store_, byRange_.data() + starts_[r], starts_[r + 1] - starts_[r]);
+    AddToRange(ranges_[r], store_, firstSlots_, byRange_.data() + starts_[r],
+               starts_[r + 1] - starts_[r]);
   }
 
   std::vector<Range>& ranges_;
   KeyStore& store_;
+  const std::size_t firstSlots_;
   const std::size_t firstRange_;
   std::vector<BlockLine> lines_;
   std::vector<BlockLine> byRange_;
@@ -494,12 +502,14 @@ void WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t b
   // pieces and of pieces too small for their next key: its pages are taken only as touched.
   KeyStore store(static_cast<std::size_t>(3 * input.Size()) + (kRanges + 1) * kPiece);
   std::vector<Range> ranges(kRanges);
+  const std::size_t firstSlots = std::bit_ceil(std::max<std::size_t>(
+      kFirstSlots, static_cast<std::size_t>(input.Size() / kBytesPerFirstSlot / kRanges)));
   SharedReader reader(input, blockBytes);
   WorkerGroup reading;
   reading.Run(workers, [&](int worker) {
     os::PageMemory buffer;
     BlockAdder adder(
-        ranges, store,
+        ranges, store, firstSlots,
         kRanges * static_cast<std::size_t>(worker) / static_cast<std::size_t>(workers));
     for (std::string_view block = reader.Next(buffer); !block.empty();
          block = reader.Next(buffer)) {
