@@ -16,6 +16,10 @@
 
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "hashtable/HashTable.h"
 #include "hashtable/KeyOrder.h"
 #include "hashtable/Prefetch.h"
@@ -94,6 +98,54 @@ std::uint64_t LineHash(std::string_view line) {
   return Fold(Fold(low ^ kFirst ^ hash, high ^ kSecond), kSecond ^ size);
 }
 
+#ifdef __SSE2__
+
+// Calls visit(line) for each line of a block, split as a line list splits its text, and returns
+// how many there were. The breaks of 32 bytes are found at once: a block's lines are short, and
+// finding each line's end on its own cost more than the rest of its reading. The block starts on a
+// 16-byte boundary and may be read in whole groups past its end.
+template <typename Visit>
+std::size_t ForEachLineOfBlock(std::string_view block, Visit&& visit) {
+  const char* const text = block.data();
+  const std::size_t size = block.size();
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const auto breaks = [&](std::size_t at) {
+    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(text + at));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+  };
+  std::size_t count = 0;
+  std::size_t start = 0;
+  for (std::size_t base = 0; base < size; base += 32) {
+    std::uint64_t mask = breaks(base) | breaks(base + 16) << 16;
+    if (size - base < 32) mask &= (std::uint64_t{1} << (size - base)) - 1;
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(mask));
+      // The LF of a CR LF.
+      if (end < start) continue;
+      visit(std::string_view(text + start, end - start));
+      ++count;
+      start = end + 1;
+      if (text[end] == '\r' && start < size && text[start] == '\n') ++start;
+    }
+  }
+  if (start < size) {
+    visit(std::string_view(text + start, size - start));
+    ++count;
+  }
+  return count;
+}
+
+#else
+
+template <typename Visit>
+std::size_t ForEachLineOfBlock(std::string_view block, Visit&& visit) {
+  return ForEachLineIn(block, visit);
+}
+
+#endif
+
 // A line of the block being added.
 struct BlockLine {
   const char* data;
@@ -115,6 +167,8 @@ class KeyStore {
     if (at + bytes + kSlack > memory_.Size()) throw std::bad_alloc();
     return at;
   }
+  // Its bucket, its length and a byte; the length of no key starts with a zero byte.
+  static constexpr std::ptrdiff_t kLeastEntry = 4;
   static std::size_t EntrySize(std::size_t size) {
     std::size_t head = 3;
     for (std::size_t rest = size >> 7; rest != 0; rest >>= 7) ++head;
@@ -156,9 +210,13 @@ struct Range {
   std::mutex lock;
   std::vector<std::uint64_t> slots;
   std::size_t count = 0;
-  // The rest of the range's piece of the store.
+  // Where the range's pieces of the store start, and the rest of the last one. A piece's keys
+  // end at its end or at a key of no bytes: what a piece leaves unused stays zero.
+  std::vector<std::size_t> pieces;
   std::size_t piece = 0;
   std::size_t room = 0;
+  // Keys too large for a piece.
+  std::vector<std::size_t> alone;
 };
 
 std::size_t SlotOf(std::uint64_t tag, std::size_t slots) {
@@ -182,10 +240,12 @@ std::size_t Place(Range& range, KeyStore& store, std::uint32_t bucket, std::stri
   std::size_t at;
   if (bytes > kPiece / 4) {
     at = store.Take(bytes);
+    range.alone.push_back(at);
   } else {
     if (bytes > range.room) {
       range.piece = store.Take(kPiece);
       range.room = kPiece;
+      range.pieces.push_back(range.piece);
     }
     at = range.piece;
     range.piece += bytes;
@@ -300,8 +360,9 @@ class SharedReader {
   std::optional<std::uint64_t> EndingNul() const { return nul_; }
 
  private:
-  // LineHash reads whole words, up to seven bytes past a line.
-  static constexpr std::size_t kSlack = 8;
+  // Blocks are read in 32-byte groups, and LineHash reads whole words, up to seven bytes past a
+  // line.
+  static constexpr std::size_t kSlack = 32;
 
   const InputFile& input_;
   const std::size_t blockBytes_;
@@ -322,7 +383,7 @@ class BlockAdder {
   // Returns the number of lines.
   std::size_t Add(std::string_view block) {
     lines_.clear();
-    const std::size_t count = ForEachLineIn(block, [&](std::string_view line) {
+    const std::size_t count = ForEachLineOfBlock(block, [&](std::string_view line) {
       if (line.empty()) return;
       if (line.size() > UINT32_MAX) throw std::length_error("Key too long for the hash table");
       lines_.push_back({line.data(), static_cast<std::uint32_t>(line.size()),
@@ -406,22 +467,25 @@ class RangeWriter {
     std::memcpy(paddedEnd_, lineEnd.data(), std::min(lineEnd.size(), sizeof paddedEnd_));
   }
 
-  // Adds one range's keys and lets go of its set.
+  // Adds one range's keys and lets go of them.
   void Add(Range& range, const KeyStore& store) {
     keys_.clear();
     buckets_.clear();
     std::size_t bytes = 0;
-    const std::vector<std::uint64_t>& slots = range.slots;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (i + kAhead < slots.size() && slots[i + kAhead] != 0)
-        Prefetch(store.At((slots[i + kAhead] & kPlaceMask) - 1));
-      if (slots[i] == 0) continue;
-      const char* entry = store.At((slots[i] & kPlaceMask) - 1);
+    // The keys are read in the order they were stored, which the cache fetches ahead.
+    const auto gather = [&](const char* entry) {
       const std::string_view key = KeyStore::KeyAt(entry);
       keys_.push_back({HeadOf(key), key});
       buckets_.push_back(static_cast<std::uint16_t>(KeyStore::BucketAt(entry)));
       bytes += key.size();
+      return key.data() + key.size();
+    };
+    for (const std::size_t piece : range.pieces) {
+      const char* entry = store.At(piece);
+      const char* const end = entry + kPiece;
+      while (end - entry >= KeyStore::kLeastEntry && entry[2] != 0) entry = gather(entry);
     }
+    for (const std::size_t at : range.alone) gather(store.At(at));
     std::fill(starts_.begin(), starts_.end(), 0);
     for (const std::uint16_t bucket : buckets_) ++starts_[bucket + 1u];
     for (std::size_t b = 1; b <= kBucketsPerRange; ++b) starts_[b] += starts_[b - 1];
@@ -446,6 +510,8 @@ class RangeWriter {
       for (OrderedKey* at = first; at < last; ++at) Append(at->key);
     }
     std::vector<std::uint64_t>().swap(range.slots);
+    std::vector<std::size_t>().swap(range.pieces);
+    std::vector<std::size_t>().swap(range.alone);
   }
 
   // Writes the lines and empties the buffer. The output ends the last line itself.

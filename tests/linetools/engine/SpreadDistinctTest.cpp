@@ -56,6 +56,9 @@ TEST(SpreadDistinctTest, GivesTheBytesTheTableSaves) {
       {"lone CR, CR LF and blank lines", breaks},
       {"lines longer than a block", addresses.substr(0, 5000) + std::string(700, 'q') + "\n" +
                                         std::string(300, 'r') + "\n" + std::string(700, 'q')},
+      {"keys stored apart from the rest", std::string(5000, 'k') + "\n" +
+                                              addresses.substr(0, 3000) + std::string(5000, 'k') +
+                                              "\n" + std::string(9000, 'm')},
       {"no break after the last line", addresses + "tail"},
       {"keys of any bytes", KeysOfAnyBytes()},
       {"crowded buckets", linetool_fixtures::CrowdedBuckets(4, 2, 2000)},
