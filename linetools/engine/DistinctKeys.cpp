@@ -127,7 +127,8 @@ bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
                            settings, output);
     return true;
   }
-  if (!input.Compressed() && SpreadRunFits(input.Size())) {
+  if (!input.Compressed() &&
+      MemoryNeededSpread(input.Size(), expectedLines) <= settings.memoryLimit) {
     WriteDistinctLinesSpread(input, workers, std::min(input.BlockSize(), settings.BlockBytes()),
                              settings, output);
     return true;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -557,9 +558,15 @@ class RangeWriter {
 
 }  // namespace
 
-bool SpreadRunFits(std::uint64_t bytes) {
+std::uint64_t MemoryNeededSpread(std::uint64_t bytes, std::uint64_t lines) {
   // The store's places are counted in kPlaceBits bits.
-  return bytes < (std::uint64_t{1} << (kPlaceBits - 2));
+  if (bytes >= (std::uint64_t{1} << (kPlaceBits - 2))) return UINT64_MAX;
+  // Each key stored with its bucket and length, and up to the slots of a set just grown.
+  constexpr std::uint64_t kBytesPerLine = 3 + 3 * sizeof(std::uint64_t);
+  // The program, the workers' blocks and their lines, the sets' first slots and the output.
+  constexpr std::uint64_t kFixedBytes = std::uint64_t{48} << 20;
+  return bytes + lines * kBytesPerLine + bytes / kBytesPerFirstSlot * sizeof(std::uint64_t) +
+         kFixedBytes;
 }
 
 void WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t blockBytes,

@@ -13,8 +13,8 @@
 
 namespace lineengine {
 
-// Whether a file of `bytes` is small enough for the run's places in memory.
-bool SpreadRunFits(std::uint64_t bytes);
+// The memory a run over `bytes` of a file of about `lines` lines reaches at most.
+std::uint64_t MemoryNeededSpread(std::uint64_t bytes, std::uint64_t lines);
 
 // The non-empty lines of a regular, uncompressed file, each once, in the table's order, read on
 // `workers` workers in blocks of about `blockBytes`, up to the size the file had when opened. The
