@@ -24,4 +24,15 @@ inline std::string ReadAll(int fd, std::size_t size, const std::string& name) {
   return bytes;
 }
 
+// The `size` bytes of `fd` that start at `offset`, into `into`, leaving the file's position as it
+// was, so that threads can read stripes of one descriptor at once. Throws as ReadAll does.
+inline void ReadAllAt(int fd, char* into, std::size_t size, off_t offset, const std::string& name) {
+  for (std::size_t got = 0; got < size;) {
+    const ssize_t n = pread(fd, into + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw FileError::CannotRead(name, n < 0 ? errno : EIO);
+    got += static_cast<std::size_t>(n);
+  }
+}
+
 }  // namespace os

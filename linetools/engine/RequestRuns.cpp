@@ -127,12 +127,7 @@ class HeldFile {
         group.ThrowIfGivenUp();
         const std::size_t from = stripe * kReadStripe;
         const std::size_t to = std::min(size, from + kReadStripe);
-        for (std::size_t at = from; at < to;) {
-          const ssize_t n = pread(fd, memory_.Data() + at, to - at, static_cast<off_t>(at));
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) throw os::FileError::CannotRead(name, n < 0 ? errno : EIO);
-          at += static_cast<std::size_t>(n);
-        }
+        os::ReadAllAt(fd, memory_.Data() + from, to - from, static_cast<off_t>(from), name);
         settings.Advance(to - from, 0);
       }
     });

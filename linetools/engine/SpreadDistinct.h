@@ -1,4 +1,4 @@
-// Uniqline's run over a plain file of short keys spread over the big table's buckets, holding
+// linetool's uniq over a plain file of short keys spread over the big table's buckets, holding
 // only the distinct keys: the workers take the file's blocks in turn and add each block's lines,
 // grouped by range of buckets, to one small set a range, which stays in the cache while they are
 // added; each range is put in the table's order, (bucket, bytes), only as it is written.

@@ -36,6 +36,16 @@ inline std::string CrowdedBuckets(std::uint32_t seed, int groups, int perGroup) 
   return text;
 }
 
+// A key of `length` bytes of any value but NUL and the line breaks, which are written as 'x'.
+inline std::string KeyOfAnyBytes(std::mt19937& random, std::size_t length) {
+  std::string key(length, ' ');
+  for (char& byte : key) {
+    byte = static_cast<char>(1 + random() % 255);
+    if (byte == '\r' || byte == '\n') byte = 'x';
+  }
+  return key;
+}
+
 inline std::string Addresses(std::uint32_t seed, int count, int distinct) {
   static const char* const kNames[] = {"anna", "Bo", "chen", "EVA", "li", "marta", "wei", "zhang"};
   static const char* const kDomains[] = {"ex.cn", "Ex.com", "mail.ex", "163.ex", "qq.ex"};

@@ -144,10 +144,7 @@ TEST_P(CommandRunsTest, UniqOfHeldKeysGivesTheBytesUniqlineSaves) {
   std::mt19937 random(5);
   std::string spread;
   for (int line = 0; line < 20000; ++line) {
-    std::string key(33 + random() % 60, ' ');
-    for (char& byte : key) byte = static_cast<char>(1 + random() % 255);
-    for (char& byte : key)
-      if (byte == '\r' || byte == '\n') byte = '\xFF';
+    const std::string key = linetool_fixtures::KeyOfAnyBytes(random, 33 + random() % 60);
     spread += key + "\n";
     if (line % 4 == 0) spread += key + "\r\n";
   }

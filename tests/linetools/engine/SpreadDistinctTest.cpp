@@ -29,10 +29,7 @@ std::string KeysOfAnyBytes() {
   std::mt19937 random(3);
   std::string text;
   for (int line = 0; line < 3000; ++line) {
-    std::string key(1 + random() % 70, ' ');
-    for (char& byte : key) byte = static_cast<char>(1 + random() % 255);
-    for (char& byte : key)
-      if (byte == '\r' || byte == '\n') byte = 'x';
+    const std::string key = linetool_fixtures::KeyOfAnyBytes(random, 1 + random() % 70);
     text += key + (line % 3 == 0 ? "\r\n" : "\n");
     if (line % 4 == 0) text += key + "\n";
   }
