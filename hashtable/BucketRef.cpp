@@ -233,6 +233,13 @@ void BucketRef::PrefetchKey(int index) const {
   Prefetch(RecordOf(h_.block->Entries()[index]));
 }
 
+void BucketRef::PrefetchCrowdOf(const Block& block) const {
+  const Crowd& crowd = (*space_.Crowds)[block.crowd];
+  Prefetch(&crowd.index);
+  Prefetch(&crowd.keys);
+  Prefetch(&crowd.sortedCount);
+}
+
 bool BucketRef::PrefetchIndexSlot(std::string_view key, uint64_t& hash) const {
   if (h_.block->crowd == 0) return false;
   hash = KeyHash(key);

@@ -60,9 +60,15 @@ class BucketRef {
   // Asks for the key at `index`, below Count, of a settled bucket, as a walk through its keys
   // will read it: in key order a crowded bucket's records are far apart.
   void PrefetchKey(int index) const;
+  // Asks for what a crowded bucket keeps besides its block, which PrefetchCrowdIndex reads.
+  // Reads the block's first line, which PrefetchBlock asked for.
+  void PrefetchCrowd() const {
+    if (h_.count >= static_cast<uint32_t>(kCrowdedCount) && h_.block->crowd != 0)
+      PrefetchCrowdOf(*h_.block);
+  }
   // Asks for the memory a coming Add of the key to a crowded bucket will read, which the key's
   // whole-key hash leads to; then the hash goes to `hash` for the Add and the result is true.
-  // Reads the block's first line, which PrefetchBlock asked for.
+  // Reads the block's first line and the crowd, which PrefetchBlock and PrefetchCrowd asked for.
   bool PrefetchCrowdIndex(std::string_view key, uint64_t& hash) const {
     return h_.count >= static_cast<uint32_t>(kCrowdedCount) && PrefetchIndexSlot(key, hash);
   }
@@ -87,6 +93,7 @@ class BucketRef {
   // the old block back to the arena.
   void ReplaceBlock(Block* block);
   Crowd* CrowdOf() const;
+  void PrefetchCrowdOf(const Block& block) const;
   bool PrefetchIndexSlot(std::string_view key, uint64_t& hash) const;
   bool InCrowdIndex(uint64_t hash, std::string_view key) const;
   void BecomeCrowded();

@@ -30,6 +30,7 @@ uint32_t CrowdKeys::Append(std::string_view key, BlockArena& arena) {
   char* record = chunks_[offset >> kChunkShift] + (offset & kChunkMask);
   std::memcpy(PutVarint(record, key.size()), key.data(), key.size());
   used_ = offset + bytes;
+  next_ = used_ < end_ ? record + bytes : nullptr;
   return static_cast<uint32_t>(offset);
 }
 
@@ -45,6 +46,7 @@ void CrowdKeys::Release(BlockArena& arena) {
   chunks_.clear();
   used_ = 0;
   end_ = 0;
+  next_ = nullptr;
   nextChunkBytes_ = kFirstChunkBytes;
 }
 

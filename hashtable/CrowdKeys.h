@@ -21,9 +21,7 @@ class CrowdKeys {
     return chunks_[offset >> kChunkShift] + (offset & kChunkMask);
   }
   // Where the next record goes when it fits the last chunk, else null.
-  char* NextRecord() const {
-    return used_ < end_ ? chunks_[used_ >> kChunkShift] + (used_ & kChunkMask) : nullptr;
-  }
+  char* NextRecord() const { return next_; }
   // Stores the key's record and gives its offset; throws std::length_error once the records
   // would pass what 32-bit offsets reach. `key` may be one of these records.
   uint32_t Append(std::string_view key, BlockArena& arena);
@@ -49,6 +47,9 @@ class CrowdKeys {
   std::uint64_t used_ = 0;                         // the offset of the next record
   std::uint64_t end_ = 0;                          // past the room of the last chunk
   std::size_t nextChunkBytes_ = kFirstChunkBytes;  // doubles up to kChunkBytes
+  // Where used_ points while it is inside the last chunk, else null: a pipelined add asks for it
+  // without the further miss of reading chunks_.
+  char* next_ = nullptr;
 };
 
 }  // namespace hashtable_detail

@@ -50,8 +50,10 @@ struct THashTable::PendingAdd {
 class THashTable::AddQueue {
  public:
   static constexpr int kDepth = 16;
-  static constexpr int kBlockFetchAge = kDepth / 2;
-  static constexpr int kIndexFetchAge = kDepth / 4;
+  // Each step reads what the one before asked for, so each comes a few adds after it.
+  static constexpr int kBlockFetchAge = kDepth / 4;
+  static constexpr int kCrowdFetchAge = kDepth / 2;
+  static constexpr int kIndexFetchAge = kDepth / 2 + kDepth / 4;
   static constexpr std::size_t kKeyRoom = 240;  // longer keys are added at once
 
   bool Accepts(std::string_view key) const { return key.size() <= kKeyRoom; }
@@ -386,6 +388,10 @@ void THashTable::Add(std::string_view S, void* AObject) {
   if (FPending->Size() > AddQueue::kBlockFetchAge) {
     const PendingAdd& waiting = FPending->FromNewest(AddQueue::kBlockFetchAge, key);
     if (waiting.bucketCount == FBucketCount) BucketAt(waiting.bucket).PrefetchBlock();
+  }
+  if (FPending->Size() > AddQueue::kCrowdFetchAge) {
+    const PendingAdd& waiting = FPending->FromNewest(AddQueue::kCrowdFetchAge, key);
+    if (waiting.bucketCount == FBucketCount) BucketAt(waiting.bucket).PrefetchCrowd();
   }
   if (FPending->Size() > AddQueue::kIndexFetchAge) {
     PendingAdd& waiting = FPending->FromNewest(AddQueue::kIndexFetchAge, key);
