@@ -2,6 +2,7 @@
 #include "os/PageMemory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -21,13 +22,25 @@ std::size_t PageSize() {
 
 PageMemory::PageMemory(std::size_t bytes) {
   if (bytes == 0) return;
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+  // A region of huge pages starts on a huge page's border, else its first and last stretches
+  // stay in small pages; the slack mapped for that is given back at once.
+  const std::size_t slack = bytes >= kHugePage ? kHugePage : 0;
+  void* p = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  char* data = static_cast<char*>(p);
+  if (slack != 0) {
+    const std::size_t address = reinterpret_cast<std::uintptr_t>(p);
+    const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
+    const std::size_t kept = (bytes + PageSize() - 1) / PageSize() * PageSize();
+    if (head != 0) munmap(data, head);
+    if (slack != head) munmap(data + head + kept, slack - head);
+    data += head;
 #ifdef MADV_HUGEPAGE
-  if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
+    madvise(data, bytes, MADV_HUGEPAGE);
 #endif
-  data_ = static_cast<char*>(p);
+  }
+  data_ = data;
   size_ = bytes;
 }
 
