@@ -135,7 +135,7 @@ void BucketRef::Place(int index, std::string_view key, void* object, uint64_t ha
   }
   ++h_.count;
   if (crowd)
-    crowd->index.Insert(hash, entries[index].keyOffset);
+    crowd->index.Insert(hash, entries[index].keyOffset, *space_.Arena);
   else if (space_.Crowds && h_.count >= static_cast<uint32_t>(kCrowdedCount))
     BecomeCrowded();
 }
@@ -370,7 +370,7 @@ void BucketRef::BecomeCrowded() {
     const std::string_view key = RecordAt(old->KeyArea() + entry.keyOffset);
     const uint32_t offset = crowd.keys.Append(key, *space_.Arena);
     block->Entries()[i] = Entry{entry.prefix, offset};
-    crowd.index.Insert(KeyHash(key), offset);
+    crowd.index.Insert(KeyHash(key), offset, *space_.Arena);
   }
   crowd.sortedCount = h_.count;
   ReplaceBlock(block);
@@ -429,6 +429,7 @@ void BucketRef::SettleCrowd() const {
 void BucketRef::CloseCrowd() {
   if (!h_.block || h_.block->crowd == 0) return;
   CrowdOf()->keys.Release(*space_.Arena);
+  CrowdOf()->index.Release(*space_.Arena);
   space_.Crowds->Close(h_.block->crowd);
   h_.block->crowd = 0;
 }

@@ -1,14 +1,21 @@
 #include "hashtable/Crowd.h"
 
+#include <cstring>
+
 namespace hashtable_detail {
 
-void CrowdIndex::Insert(uint64_t hash, uint32_t keyOffset) {
-  if (2 * (used_ + 1) > slots_.size()) {
-    std::vector<uint64_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 2 * static_cast<std::size_t>(kCrowdedCount) : 2 * old.size(), 0);
-    mask_ = slots_.size() - 1;
-    for (const uint64_t slot : old)
-      if (slot != 0) Place(slot);
+void CrowdIndex::Insert(uint64_t hash, uint32_t keyOffset, BlockArena& arena) {
+  if (2 * (used_ + 1) > slotCount_) {
+    uint64_t* const old = slots_;
+    const std::size_t oldCount = slotCount_;
+    const std::size_t oldGranted = granted_;
+    slotCount_ = old ? 2 * oldCount : 2 * static_cast<std::size_t>(kCrowdedCount);
+    slots_ = static_cast<uint64_t*>(arena.Allocate(slotCount_ * sizeof(uint64_t), granted_));
+    std::memset(slots_, 0, slotCount_ * sizeof(uint64_t));
+    mask_ = slotCount_ - 1;
+    for (std::size_t i = 0; i < oldCount; ++i)
+      if (old[i] != 0) Place(old[i]);
+    if (old) arena.Release(old, oldGranted);
   }
   Place((hash >> 32) << 32 | (static_cast<uint64_t>(keyOffset) + 1));
   ++used_;
@@ -36,6 +43,11 @@ void CrowdIndex::Erase(uint64_t hash, uint32_t keyOffset) {
   --used_;
 }
 
+void CrowdIndex::Release(BlockArena& arena) {
+  if (slots_) arena.Release(slots_, granted_);
+  *this = CrowdIndex{};
+}
+
 uint32_t CrowdSet::Open() {
   if (!free_.empty()) {
     const uint32_t id = free_.back();
@@ -53,7 +65,7 @@ void CrowdSet::CloseAll() {
 }
 
 void CrowdSet::Close(uint32_t id) {
-  *crowds_[id - 1] = Crowd{};  // gives its index's memory back
+  *crowds_[id - 1] = Crowd{};
   free_.push_back(id);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "hashtable/BlockArena.h"
 #include "hashtable/CrowdKeys.h"
 #include "hashtable/Prefetch.h"
 
@@ -23,18 +24,22 @@ namespace hashtable_detail {
 constexpr int kCrowdedCount = 32;
 
 // Open addressing by the hash's high 32 bits, each slot holding those bits and the key record's
-// offset in the crowd's keys; records do not move while a bucket is crowded.
+// offset in the crowd's keys; records do not move while a bucket is crowded. The slots come from
+// the owner's arena, whose huge pages a slot read at random reaches without a page walk, as
+// memory from the heap did not.
 class CrowdIndex {
  public:
-  void Insert(uint64_t hash, uint32_t keyOffset);
+  void Insert(uint64_t hash, uint32_t keyOffset, BlockArena& arena);
   void Erase(uint64_t hash, uint32_t keyOffset);
+  // Gives the slots back to the arena.
+  void Release(BlockArena& arena);
   void Prefetch(uint64_t hash) const {
-    if (!slots_.empty()) hashtable_detail::Prefetch(&slots_[(hash >> 32) & mask_]);
+    if (slots_) hashtable_detail::Prefetch(&slots_[(hash >> 32) & mask_]);
   }
   // Calls matches(keyOffset) for each record whose hash may be `hash`, until one answers true.
   template <typename Matches>
   bool Find(uint64_t hash, Matches&& matches) const {
-    if (slots_.empty()) return false;
+    if (!slots_) return false;
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {
       const uint64_t slot = slots_[i];
@@ -47,7 +52,9 @@ class CrowdIndex {
   static uint32_t OffsetOf(uint64_t slot) { return static_cast<uint32_t>(slot) - 1; }
   void Place(uint64_t slot);
 
-  std::vector<uint64_t> slots_;  // 0: free
+  uint64_t* slots_ = nullptr;  // 0: free
+  std::size_t slotCount_ = 0;
+  std::size_t granted_ = 0;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
 };
