@@ -7,7 +7,6 @@
 #include "linetools/core/Filter.h"
 #include "linetools/core/TextOps.h"
 #include "linetools/engine/BlockReader.h"
-#include "linetools/engine/ByteSource.h"
 #include "linetools/engine/HeldDistinct.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/KeyRanges.h"
@@ -113,8 +112,6 @@ bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
   settings.BeginPhase("de-duplicating", input.Size());
   // A rough line count, only to leave a small file to one worker.
   const int workers = WorkersFor(static_cast<std::size_t>(input.Size() / 16), settings);
-  // A compressed file's size says little of its text, which is measured as it comes instead.
-  struct TextTooLarge {};
   // Where a plain file is read from, a sample of its lines shows how the keys fall in the
   // table's order.
   std::vector<std::string> samples =
@@ -127,39 +124,32 @@ bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
                            settings, output);
     return true;
   }
-  if (!input.Compressed() &&
-      MemoryNeededSpread(input.Size(), expectedLines) <= settings.memoryLimit) {
-    WriteDistinctLinesSpread(input, workers, std::min(input.BlockSize(), settings.BlockBytes()),
-                             settings, output);
+  const std::size_t blockBytes = std::min(input.BlockSize(), settings.BlockBytes());
+  // A compressed file's size says little of its text: its keys are measured as they come instead.
+  if (input.Compressed())
+    return WriteDistinctLinesSpread(input, workers, blockBytes, settings, output);
+  if (MemoryNeededSpread(input.Size(), expectedLines) <= settings.memoryLimit &&
+      WriteDistinctLinesSpread(input, workers, blockBytes, settings, output))
     return true;
-  }
   const KeyRanges ranges(workers > 1 ? std::move(samples) : std::vector<std::string>(), workers);
   WorkerGroup group;
-  try {
-    group.Run(workers, [&](int worker) {
-      const InputFile own(path);
-      BlockReader reader(OpenText(own.Descriptor(), own.Name(), settings.stop),
-                         std::min(own.BlockSize(), settings.BlockBytes()), false);
-      THashTableBig table(16);
-      std::uint64_t text = 0;
-      for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
-        text += block.size();
-        if (own.Compressed() && MemoryNeededFor(text) > settings.memoryLimit) throw TextTooLarge();
-        if (worker == 0) WarnOfLongLines(block, false, own.Name(), settings);
-        const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
-          if (!line.empty() && ranges.PartOf(line) == worker) table.Add(line, nullptr);
-        });
-        settings.CheckStop();
-        group.ThrowIfGivenUp();
-        if (worker == 0) settings.Advance(block.size(), lines);
-      }
-      if (const auto nul = reader.EndingNul(); nul && worker == 0)
-        settings.WarnOfNul(own.Name(), *nul, own.BytesFrom(*nul));
-      WriteInTurn(table, worker, group, output);
-    });
-  } catch (const TextTooLarge&) {
-    return false;
-  }
+  group.Run(workers, [&](int worker) {
+    const InputFile own(path);
+    BlockReader reader(own.Descriptor(), own.Name(), blockBytes, settings.stop);
+    THashTableBig table(16);
+    for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+      if (worker == 0) WarnOfLongLines(block, false, own.Name(), settings);
+      const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
+        if (!line.empty() && ranges.PartOf(line) == worker) table.Add(line, nullptr);
+      });
+      settings.CheckStop();
+      group.ThrowIfGivenUp();
+      if (worker == 0) settings.Advance(block.size(), lines);
+    }
+    if (const auto nul = reader.EndingNul(); nul && worker == 0)
+      settings.WarnOfNul(own.Name(), *nul, own.BytesFrom(*nul));
+    WriteInTurn(table, worker, group, output);
+  });
   return true;
 }
 

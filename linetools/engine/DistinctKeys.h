@@ -16,9 +16,9 @@
 
 namespace lineengine {
 
-// Uniqline's run over a regular file: the non-empty lines, each once. Each worker reads the file
-// for itself in blocks, decompressing it if need be, so its text is never held whole. False,
-// with nothing written, when a compressed file's text turns out too large for the memory limit.
+// Uniqline's run over a regular file: the non-empty lines, each once, read in blocks and
+// decompressed if need be, so its text is never held whole. False, with nothing written, when a
+// compressed file's distinct keys turn out too large for the memory limit.
 bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settings,
                               LineOutput& output);
 

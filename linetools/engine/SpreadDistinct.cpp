@@ -9,10 +9,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "hashtable/Prefetch.h"
 #include "linetools/core/LineList.h"
 #include "linetools/engine/BlockReader.h"
+#include "linetools/engine/ByteSource.h"
 #include "linetools/engine/WorkerGroup.h"
 #include "os/FileError.h"
 #include "os/PageMemory.h"
@@ -57,11 +59,20 @@ constexpr std::size_t kLookedAhead = 4;
 constexpr int kPlaceBits = 40;
 constexpr int kTagBits = 64 - kPlaceBits;
 constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
+// The most text a run may take, so that its store's places fit them.
+constexpr std::uint64_t kLargestText = std::uint64_t{1} << (kPlaceBits - 2);
 // Sets grow past three quarters full, from at least this many slots.
 constexpr std::size_t kFirstSlots = 16;
 // Sets start with a slot for each this many bytes of the file, so that a set of short distinct
 // keys grows a few times rather than a dozen, while a file of copies wastes little.
 constexpr std::uint64_t kBytesPerFirstSlot = 64;
+// A compressed file's text is guessed at this many times its size, only to size the first sets.
+constexpr std::uint64_t kTextPerCompressedByte = 4;
+// The program, the workers' blocks and their lines, the sets' first slots and the output.
+constexpr std::uint64_t kFixedBytes = std::uint64_t{48} << 20;
+
+// Thrown where the distinct keys of a text whose size was not known pass the memory limit.
+struct PastTheLimit {};
 
 std::uint64_t Word(const char* bytes) {
   std::uint64_t word;
@@ -165,9 +176,10 @@ class KeyStore {
   // Where a piece of `bytes` starts.
   std::size_t Take(std::size_t bytes) {
     const std::size_t at = used_.fetch_add(bytes, std::memory_order_relaxed);
-    if (at + bytes + kSlack > memory_.Size()) throw std::bad_alloc();
+    if (at + bytes + kSlack > memory_.Size()) throw PastTheLimit();
     return at;
   }
+  std::size_t Used() const { return used_.load(std::memory_order_relaxed); }
   // Its bucket, its length and a byte; the length of no key starts with a zero byte.
   static constexpr std::ptrdiff_t kLeastEntry = 4;
   static std::size_t EntrySize(std::size_t size) {
@@ -224,8 +236,9 @@ std::size_t SlotOf(std::uint64_t tag, std::size_t slots) {
   return static_cast<std::size_t>((tag * slots) >> kTagBits);
 }
 
-void Grow(Range& range) {
+void Grow(Range& range, std::atomic<std::size_t>& slotsHeld) {
   const std::size_t size = std::max(kFirstSlots, 2 * range.slots.size());
+  slotsHeld.fetch_add(size - range.slots.size(), std::memory_order_relaxed);
   std::vector<std::uint64_t> slots(size);
   for (const std::uint64_t slot : range.slots) {
     if (slot == 0) continue;
@@ -259,17 +272,20 @@ std::size_t Place(Range& range, KeyStore& store, std::uint32_t bucket, std::stri
 
 // Adds lines of one range that the store does not hold yet; the range's lock is held. A line's
 // slot is asked for two steps ahead, and the key its slot points to one step ahead.
-void AddToRange(Range& range, KeyStore& store, std::size_t firstSlots, const BlockLine* lines,
-                std::size_t n) {
+void AddToRange(Range& range, KeyStore& store, std::size_t firstSlots,
+                std::atomic<std::size_t>& slotsHeld, const BlockLine* lines, std::size_t n) {
   const auto home = [&](std::size_t i) {
     return SlotOf(lines[i].hash >> kPlaceBits, range.slots.size());
   };
-  if (range.slots.empty()) range.slots.assign(firstSlots, 0);
+  if (range.slots.empty()) {
+    range.slots.assign(firstSlots, 0);
+    slotsHeld.fetch_add(firstSlots, std::memory_order_relaxed);
+  }
   // New keys are written after the range's last: its line is asked for before the first.
   if (range.room > 0) PrefetchForWrite(store.At(range.piece));
   for (std::size_t i = 0; i < std::min(n, 2 * kAhead); ++i) Prefetch(&range.slots[home(i)]);
   for (std::size_t i = 0; i < n; ++i) {
-    if ((range.count + 1) * 4 > range.slots.size() * 3) Grow(range);
+    if ((range.count + 1) * 4 > range.slots.size() * 3) Grow(range, slotsHeld);
     const std::size_t size = range.slots.size();
     if (i + 2 * kAhead < n) Prefetch(&range.slots[home(i + 2 * kAhead)]);
     if (i + kAhead < n) {
@@ -305,33 +321,41 @@ void AddToRange(Range& range, KeyStore& store, std::size_t firstSlots, const Blo
 }
 
 // Hands out the file's text in blocks of whole lines, one worker at a time, each into the
-// worker's own buffer.
+// worker's own buffer. A plain file is read where each block lies; a compressed one is decompressed
+// by the worker whose turn it is, and the start of a line cut at a block's end is kept for the
+// next block.
 class SharedReader {
  public:
-  SharedReader(const InputFile& input, std::size_t blockBytes)
-      : input_(input), blockBytes_(blockBytes) {}
+  struct Block {
+    std::string_view text;
+    // The bytes of the file it took, for progress.
+    std::uint64_t fileBytes;
+  };
+
+  SharedReader(const InputFile& input, std::size_t blockBytes, const StopFlag* stop)
+      : input_(input),
+        blockBytes_(blockBytes),
+        stream_(input.Compressed() ? OpenText(input.Descriptor(), input.Name(), stop) : nullptr) {}
 
   // The next block; empty once the text is over.
-  std::string_view Next(os::PageMemory& buffer) {
+  Block Next(os::PageMemory& buffer) {
     const std::lock_guard hold(lock_);
-    std::size_t have = 0;
+    std::size_t have = cut_.size();
+    if (have > 0) {
+      Fit(buffer, 0, have);
+      std::memcpy(buffer.Data(), cut_.data(), have);
+      cut_.clear();
+    }
     while (true) {
-      const std::uint64_t left = input_.Size() - next_ - have;
+      const std::uint64_t left = stream_ ? UINT64_MAX : input_.Size() - next_ - have;
       if (over_ || left == 0) {
         over_ = true;
         break;
       }
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(left, std::max(blockBytes_, have)));
-      if (buffer.Size() < linecore::LineList::PaddedSize(have + want + 1) + kSlack) {
-        os::PageMemory larger(linecore::LineList::PaddedSize(2 * (have + want) + 1) + kSlack);
-        if (have > 0) std::memcpy(larger.Data(), buffer.Data(), have);
-        buffer = std::move(larger);
-      }
-      const ssize_t got =
-          pread(input_.Descriptor(), buffer.Data() + have, want, static_cast<off_t>(next_ + have));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw os::FileError::CannotRead(input_.Name(), errno);
+      Fit(buffer, have, want);
+      const std::size_t got = Read(buffer.Data() + have, want, next_ + have);
       if (got == 0) {
         over_ = true;
         break;
@@ -343,19 +367,20 @@ class SharedReader {
         over_ = true;
         break;
       }
-      have += static_cast<std::size_t>(got);
+      have += got;
       // A block ends after its last break; a CR LF cut in two leaves an empty line, which no
       // run keeps.
       for (std::size_t end = have; end > 0; --end) {
         const char byte = buffer.Data()[end - 1];
         if (byte == '\n' || byte == '\r') {
+          if (stream_) cut_.assign(buffer.Data() + end, have - end);
           next_ += end;
-          return {buffer.Data(), end};
+          return {{buffer.Data(), end}, FileBytesTaken(end)};
         }
       }
     }
     next_ += have;
-    return {buffer.Data(), have};
+    return {{buffer.Data(), have}, FileBytesTaken(have)};
   }
   // Where a NUL byte ended the text, once the text is over.
   std::optional<std::uint64_t> EndingNul() const { return nul_; }
@@ -365,12 +390,55 @@ class SharedReader {
   // line.
   static constexpr std::size_t kSlack = 32;
 
+  // Room for `want` bytes after the `have` held.
+  static void Fit(os::PageMemory& buffer, std::size_t have, std::size_t want) {
+    if (buffer.Size() >= linecore::LineList::PaddedSize(have + want + 1) + kSlack) return;
+    os::PageMemory larger(linecore::LineList::PaddedSize(2 * (have + want) + 1) + kSlack);
+    if (have > 0) std::memcpy(larger.Data(), buffer.Data(), have);
+    buffer = std::move(larger);
+  }
+  // Up to `want` bytes of the text from `at`; a stream is read until they are all there or it is
+  // over. 0 at the end.
+  std::size_t Read(char* to, std::size_t want, std::uint64_t at) {
+    if (!stream_) {
+      for (;;) {
+        const ssize_t got = pread(input_.Descriptor(), to, want, static_cast<off_t>(at));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw os::FileError::CannotRead(input_.Name(), errno);
+      }
+    }
+    std::size_t got = 0;
+    try {
+      while (got < want) {
+        const std::size_t more = stream_->Read(to + got, want - got);
+        if (more == 0) break;
+        got += more;
+      }
+    } catch (...) {
+      // A damaged stream is not read on by the workers after this one.
+      over_ = true;
+      throw;
+    }
+    return got;
+  }
+  std::uint64_t FileBytesTaken(std::size_t textBytes) {
+    if (!stream_) return textBytes;
+    // The decoders read the descriptor in order, so its offset says how far they have come.
+    const off_t offset = lseek(input_.Descriptor(), 0, SEEK_CUR);
+    const std::uint64_t now =
+        std::max(fileRead_, static_cast<std::uint64_t>(std::max<off_t>(offset, 0)));
+    return now - std::exchange(fileRead_, now);
+  }
+
   const InputFile& input_;
   const std::size_t blockBytes_;
+  const std::unique_ptr<ByteSource> stream_;
   std::mutex lock_;
   std::uint64_t next_ = 0;
   bool over_ = false;
   std::optional<std::uint64_t> nul_;
+  std::string cut_;
+  std::uint64_t fileRead_ = 0;
 };
 
 // One worker's share of the reading: its blocks' lines, grouped by range, go to the ranges'
@@ -378,8 +446,12 @@ class SharedReader {
 class BlockAdder {
  public:
   BlockAdder(std::vector<Range>& ranges, KeyStore& store, std::size_t firstSlots,
-             std::size_t firstRange)
-      : ranges_(ranges), store_(store), firstSlots_(firstSlots), firstRange_(firstRange) {}
+             std::atomic<std::size_t>& slotsHeld, std::size_t firstRange)
+      : ranges_(ranges),
+        store_(store),
+        firstSlots_(firstSlots),
+        slotsHeld_(slotsHeld),
+        firstRange_(firstRange) {}
 
   // Returns the number of lines.
   std::size_t Add(std::string_view block) {
@@ -420,13 +492,14 @@ class BlockAdder {
  private:
   static std::size_t RangeOf(const BlockLine& line) { return line.bucket / kBucketsPerRange; }
   void AddRange(std::size_t r) {
-    AddToRange(ranges_[r], store_, firstSlots_, byRange_.data() + starts_[r],
+    AddToRange(ranges_[r], store_, firstSlots_, slotsHeld_, byRange_.data() + starts_[r],
                starts_[r + 1] - starts_[r]);
   }
 
   std::vector<Range>& ranges_;
   KeyStore& store_;
   const std::size_t firstSlots_;
+  std::atomic<std::size_t>& slotsHeld_;
   const std::size_t firstRange_;
   std::vector<BlockLine> lines_;
   std::vector<BlockLine> byRange_;
@@ -560,39 +633,53 @@ class RangeWriter {
 
 std::uint64_t MemoryNeededSpread(std::uint64_t bytes, std::uint64_t lines) {
   // The store's places are counted in kPlaceBits bits.
-  if (bytes >= (std::uint64_t{1} << (kPlaceBits - 2))) return UINT64_MAX;
+  if (bytes >= kLargestText) return UINT64_MAX;
   // Each key stored with its bucket and length, and up to the slots of a set just grown.
   constexpr std::uint64_t kBytesPerLine = 3 + 3 * sizeof(std::uint64_t);
-  // The program, the workers' blocks and their lines, the sets' first slots and the output.
-  constexpr std::uint64_t kFixedBytes = std::uint64_t{48} << 20;
   return bytes + lines * kBytesPerLine + bytes / kBytesPerFirstSlot * sizeof(std::uint64_t) +
          kFixedBytes;
 }
 
-void WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t blockBytes,
+bool WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t blockBytes,
                               const RunSettings& settings, LineOutput& output) {
-  // The store never holds more than twice the text, plus what the ranges leave of their last
-  // pieces and of pieces too small for their next key: its pages are taken only as touched.
-  KeyStore store(static_cast<std::size_t>(3 * input.Size()) + (kRanges + 1) * kPiece);
+  const bool measured = input.Compressed();
+  // The store never holds more than twice a plain text, plus what the ranges leave of their last
+  // pieces and of pieces too small for their next key; a compressed text's keys get what the
+  // limit leaves them. Its pages are taken only as touched.
+  const std::uint64_t storeBytes =
+      measured ? std::min(settings.memoryLimit, kLargestText) : 3 * input.Size();
+  const std::uint64_t textGuess = measured ? kTextPerCompressedByte * input.Size() : input.Size();
+  KeyStore store(static_cast<std::size_t>(storeBytes) + (kRanges + 1) * kPiece);
   std::vector<Range> ranges(kRanges);
+  std::atomic<std::size_t> slotsHeld{0};
   const std::size_t firstSlots = std::bit_ceil(std::max<std::size_t>(
-      kFirstSlots, static_cast<std::size_t>(input.Size() / kBytesPerFirstSlot / kRanges)));
-  SharedReader reader(input, blockBytes);
+      kFirstSlots, static_cast<std::size_t>(textGuess / kBytesPerFirstSlot / kRanges)));
+  const auto keysPastTheLimit = [&] {
+    return store.Used() + slotsHeld.load(std::memory_order_relaxed) * sizeof(std::uint64_t) +
+               kFixedBytes >
+           settings.memoryLimit;
+  };
+  SharedReader reader(input, blockBytes, settings.stop);
   WorkerGroup reading;
-  reading.Run(workers, [&](int worker) {
-    os::PageMemory buffer;
-    BlockAdder adder(
-        ranges, store, firstSlots,
-        kRanges * static_cast<std::size_t>(worker) / static_cast<std::size_t>(workers));
-    for (std::string_view block = reader.Next(buffer); !block.empty();
-         block = reader.Next(buffer)) {
-      WarnOfLongLines(block, false, input.Name(), settings);
-      const std::size_t lines = adder.Add(block);
-      settings.CheckStop();
-      reading.ThrowIfGivenUp();
-      settings.Advance(block.size(), lines);
-    }
-  });
+  try {
+    reading.Run(workers, [&](int worker) {
+      os::PageMemory buffer;
+      BlockAdder adder(
+          ranges, store, firstSlots, slotsHeld,
+          kRanges * static_cast<std::size_t>(worker) / static_cast<std::size_t>(workers));
+      for (SharedReader::Block block = reader.Next(buffer); !block.text.empty();
+           block = reader.Next(buffer)) {
+        WarnOfLongLines(block.text, false, input.Name(), settings);
+        const std::size_t lines = adder.Add(block.text);
+        if (measured && keysPastTheLimit()) throw PastTheLimit();
+        settings.CheckStop();
+        reading.ThrowIfGivenUp();
+        settings.Advance(block.fileBytes, lines);
+      }
+    });
+  } catch (const PastTheLimit&) {
+    return false;
+  }
   if (const auto nul = reader.EndingNul())
     settings.WarnOfNul(input.Name(), *nul, input.BytesFrom(*nul));
 
@@ -609,6 +696,7 @@ void WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t b
       writing.FinishTurn();
     }
   });
+  return true;
 }
 
 }  // namespace lineengine

@@ -16,10 +16,11 @@ namespace lineengine {
 // The memory a run over `bytes` of a file of about `lines` lines reaches at most.
 std::uint64_t MemoryNeededSpread(std::uint64_t bytes, std::uint64_t lines);
 
-// The non-empty lines of a regular, uncompressed file, each once, in the table's order, read on
-// `workers` workers in blocks of about `blockBytes`, up to the size the file had when opened. The
-// same bytes as a table run.
-void WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t blockBytes,
+// The non-empty lines of a regular file, each once, in the table's order, read on `workers`
+// workers in blocks of about `blockBytes`: a plain file up to the size it had when opened, a
+// compressed one decompressed block by block. The same bytes as a table run. False, with nothing
+// written, when a compressed file's distinct keys turn out too large for the memory limit.
+bool WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t blockBytes,
                               const RunSettings& settings, LineOutput& output);
 
 }  // namespace lineengine

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/linetools/cli/AgreementFixtures.h"
+#include "tests/linetools/engine/CompressedText.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ResourceLimit.h"
 #include "tests/support/TempFolder.h"
@@ -198,6 +199,9 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
       {"cut-off gzip input",
        {{"uniq", folder_.Path("in.gz"), "-o", out}},
        "Cannot read file " + folder_.Path("in.gz") + ": the gzip data is cut off"},
+      {"zstd input cut off after many blocks",
+       {{"uniq", folder_.Path("in.zst"), "-o", out, "-j", "2"}},
+       "Cannot read file " + folder_.Path("in.zst") + ": the zstd data is cut off"},
       {"removed lines in a missing folder",
        {{"uniq", in, "-o", out, "--removed", folder_.Path("no/removed.txt")}},
        "Cannot create file " + folder_.Path("no/removed.txt") + ": No such file or directory"},
@@ -208,6 +212,9 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
        {{"uniq", in, "-o", out, "--memory", "32M", "--tmp", folder_.Path("no")}},
        "Cannot create temporary file in " + folder_.Path("no") + ": No such file or directory"},
   };
+  const std::string zstd =
+      testsupport::CompressedAs("in.zst", linetool_fixtures::Addresses(2, 200000, 150000));
+  WriteFile(folder_.Path("in.zst"), zstd.substr(0, zstd.size() / 2));
   for (const Case& failing : cases) {
     SCOPED_TRACE(failing.name);
     WriteFile(out, "old");
@@ -217,7 +224,7 @@ TEST_F(LinetoolProgram, FailuresLeaveEverythingAsItWas) {
     EXPECT_EQ(outcome.ExitCode(), 1);
     EXPECT_EQ(outcome.err, "linetool: " + failing.message + "\n");
     EXPECT_EQ(ReadFile(out), "old");
-    EXPECT_EQ(folder_.Names(), (std::set<std::string>{"in.gz", "in.txt", "out.txt"}));
+    EXPECT_EQ(folder_.Names(), (std::set<std::string>{"in.gz", "in.txt", "in.zst", "out.txt"}));
     EXPECT_TRUE(scratch.Names().empty());
   }
 }

@@ -2,6 +2,7 @@
 // number of threads and however many ranges the input is split into, and no file left behind.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "linetools/engine/CommandRuns.h"
 #include "os/FileError.h"
 #include "tests/linetools/cli/AgreementFixtures.h"
+#include "tests/linetools/engine/CompressedText.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -126,6 +128,24 @@ TEST_P(CommandRunsTest, UniqOfOneCrowdedBucketGivesTheBytesUniqlineSaves) {
   const auto settings = Settings();
   EXPECT_EQ(Output([&](auto& out) { lineengine::RunUniq(inputs_.Path("in.txt"), settings, out); }),
             UniqlineSaves(text, reference_));
+}
+
+// A compressed input is read through the distinct-key run, or read again through parts where
+// its keys turn out not to fit the limit.
+TEST_P(CommandRunsTest, UniqOfCompressedInputGivesTheBytesUniqlineSaves) {
+  const std::string text = linetool_fixtures::Addresses(4, 20000, 9000) +
+                           linetool_fixtures::CrowdedBuckets(6, 3, 3000) + "no break at the end";
+  const std::string expected = UniqlineSaves(text, reference_);
+  for (const std::string name : {"in.gz", "in.zst"}) {
+    WriteFile(inputs_.Path(name), testsupport::CompressedAs(name, text));
+    for (const std::uint64_t memoryLimit : {std::uint64_t{1} << 30, lineengine::kLeastMemory}) {
+      SCOPED_TRACE(name + ", limit " + std::to_string(memoryLimit));
+      auto settings = Settings();
+      settings.memoryLimit = memoryLimit;
+      EXPECT_EQ(Output([&](auto& out) { lineengine::RunUniq(inputs_.Path(name), settings, out); }),
+                expected);
+    }
+  }
 }
 
 // Long or crowded keys are held whole and told apart by a hash of their bytes: the line-break
@@ -260,25 +280,39 @@ TEST(CommandRunsFailures, MissingInputNamesTheFile) {
   }
 }
 
+// Through parts, and through the distinct-key run, which a compressed input takes.
 TEST(CommandRunsFailures, StopRequestEndsTheRunAndLeavesNoFile) {
-  TempFolder folder;
-  WriteFile(folder.Path("in.txt"), linetool_fixtures::Addresses(3, 1000, 500));
-  WriteFile(folder.Path("out.txt"), "old");
-  TempFolder scratch;
-  lineengine::StopFlag stop;
-  stop.Raise(15);
-  lineengine::RunSettings settings;
-  settings.temporaryFolder = scratch.Path("");
-  settings.forcedParts = 3;
-  settings.stop = &stop;
-  {
-    lineengine::LineOutput output(folder.Path("out.txt"));
-    EXPECT_THROW(lineengine::RunUniq(folder.Path("in.txt"), settings, output),
-                 lineengine::RunStopped);
+  const std::string text = linetool_fixtures::Addresses(3, 1000, 500);
+  struct Case {
+    std::string input;
+    std::string bytes;
+    int forcedParts;
+  };
+  const Case cases[] = {
+      {"in.txt", text, 3},
+      {"in.zst", testsupport::CompressedAs("in.zst", text), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempFolder folder;
+    WriteFile(folder.Path(c.input), c.bytes);
+    WriteFile(folder.Path("out.txt"), "old");
+    TempFolder scratch;
+    lineengine::StopFlag stop;
+    stop.Raise(15);
+    lineengine::RunSettings settings;
+    settings.temporaryFolder = scratch.Path("");
+    settings.forcedParts = c.forcedParts;
+    settings.stop = &stop;
+    {
+      lineengine::LineOutput output(folder.Path("out.txt"));
+      EXPECT_THROW(lineengine::RunUniq(folder.Path(c.input), settings, output),
+                   lineengine::RunStopped);
+    }
+    EXPECT_EQ(ReadFile(folder.Path("out.txt")), "old");
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{c.input, "out.txt"}));
+    EXPECT_TRUE(scratch.Names().empty());
   }
-  EXPECT_EQ(ReadFile(folder.Path("out.txt")), "old");
-  EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.txt", "out.txt"}));
-  EXPECT_TRUE(scratch.Names().empty());
 }
 
 }  // namespace
