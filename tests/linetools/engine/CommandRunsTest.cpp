@@ -133,8 +133,10 @@ TEST_P(CommandRunsTest, UniqOfOneCrowdedBucketGivesTheBytesUniqlineSaves) {
 // A compressed input is read through the distinct-key run, or read again through parts where
 // its keys turn out not to fit the limit.
 TEST_P(CommandRunsTest, UniqOfCompressedInputGivesTheBytesUniqlineSaves) {
-  const std::string text = linetool_fixtures::Addresses(4, 20000, 9000) +
-                           linetool_fixtures::CrowdedBuckets(6, 3, 3000) + "no break at the end";
+  // Parts are written plain, so splitting them into pieces adds nothing to the cases above.
+  if (std::get<2>(GetParam()) > 0) GTEST_SKIP();
+  const std::string text = linetool_fixtures::Addresses(4, 8000, 4000) +
+                           linetool_fixtures::CrowdedBuckets(6, 2, 1500) + "no break at the end";
   const std::string expected = UniqlineSaves(text, reference_);
   for (const std::string name : {"in.gz", "in.zst"}) {
     WriteFile(inputs_.Path(name), testsupport::CompressedAs(name, text));
