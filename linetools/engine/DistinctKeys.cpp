@@ -7,6 +7,7 @@
 #include "linetools/core/Filter.h"
 #include "linetools/core/TextOps.h"
 #include "linetools/engine/BlockReader.h"
+#include "linetools/engine/ByteSource.h"
 #include "linetools/engine/HeldDistinct.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/KeyRanges.h"
@@ -74,6 +75,18 @@ void WriteDistinctOnWorkers(const List& list, int workers, KeyOf keyOf, const Ru
   });
 }
 
+// The first lines of a compressed file's text: where it starts tells whether its keys crowd.
+std::vector<std::string> FirstLinesOfText(const std::string& path, const RunSettings& settings) {
+  constexpr std::size_t kFirstBytes = std::size_t{256} << 10;
+  const InputFile own(path);
+  BlockReader reader(OpenText(own.Descriptor(), own.Name(), settings.stop), kFirstBytes, false);
+  std::vector<std::string> lines;
+  ForEachLineIn(reader.Next(), [&](std::string_view line) {
+    if (!line.empty() && lines.size() < kSampledLines) lines.emplace_back(line);
+  });
+  return lines;
+}
+
 int WorkersFor(std::size_t lines, const RunSettings& settings) {
   return lines < kLinesForWorkers ? 1 : std::max(1, settings.threads);
 }
@@ -126,30 +139,42 @@ bool WriteDistinctLinesOfFile(const std::string& path, const RunSettings& settin
   }
   const std::size_t blockBytes = std::min(input.BlockSize(), settings.BlockBytes());
   // A compressed file's size says little of its text: its keys are measured as they come instead.
-  if (input.Compressed())
+  // Long or crowded keys are left to the workers' tables, which the distinct-key run does not
+  // beat on them.
+  if (input.Compressed() && !HeldRunSuits(FirstLinesOfText(path, settings)))
     return WriteDistinctLinesSpread(input, workers, blockBytes, settings, output);
-  if (MemoryNeededSpread(input.Size(), expectedLines) <= settings.memoryLimit &&
+  if (!input.Compressed() &&
+      MemoryNeededSpread(input.Size(), expectedLines) <= settings.memoryLimit &&
       WriteDistinctLinesSpread(input, workers, blockBytes, settings, output))
     return true;
   const KeyRanges ranges(workers > 1 ? std::move(samples) : std::vector<std::string>(), workers);
+  // A compressed file's text is measured as it comes, and read again through parts if too large.
+  struct TextTooLarge {};
   WorkerGroup group;
-  group.Run(workers, [&](int worker) {
-    const InputFile own(path);
-    BlockReader reader(own.Descriptor(), own.Name(), blockBytes, settings.stop);
-    THashTableBig table(16);
-    for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
-      if (worker == 0) WarnOfLongLines(block, false, own.Name(), settings);
-      const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
-        if (!line.empty() && ranges.PartOf(line) == worker) table.Add(line, nullptr);
-      });
-      settings.CheckStop();
-      group.ThrowIfGivenUp();
-      if (worker == 0) settings.Advance(block.size(), lines);
-    }
-    if (const auto nul = reader.EndingNul(); nul && worker == 0)
-      settings.WarnOfNul(own.Name(), *nul, own.BytesFrom(*nul));
-    WriteInTurn(table, worker, group, output);
-  });
+  try {
+    group.Run(workers, [&](int worker) {
+      const InputFile own(path);
+      BlockReader reader(OpenText(own.Descriptor(), own.Name(), settings.stop), blockBytes, false);
+      THashTableBig table(16);
+      std::uint64_t text = 0;
+      for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+        text += block.size();
+        if (own.Compressed() && MemoryNeededFor(text) > settings.memoryLimit) throw TextTooLarge();
+        if (worker == 0) WarnOfLongLines(block, false, own.Name(), settings);
+        const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
+          if (!line.empty() && ranges.PartOf(line) == worker) table.Add(line, nullptr);
+        });
+        settings.CheckStop();
+        group.ThrowIfGivenUp();
+        if (worker == 0) settings.Advance(block.size(), lines);
+      }
+      if (const auto nul = reader.EndingNul(); nul && worker == 0)
+        settings.WarnOfNul(own.Name(), *nul, own.BytesFrom(*nul));
+      WriteInTurn(table, worker, group, output);
+    });
+  } catch (const TextTooLarge&) {
+    return false;
+  }
   return true;
 }
 

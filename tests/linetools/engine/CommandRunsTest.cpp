@@ -130,22 +130,26 @@ TEST_P(CommandRunsTest, UniqOfOneCrowdedBucketGivesTheBytesUniqlineSaves) {
             UniqlineSaves(text, reference_));
 }
 
-// A compressed input is read through the distinct-key run, or read again through parts where
-// its keys turn out not to fit the limit.
+// A compressed input is read through the distinct-key run, or through the workers' tables where
+// its first lines crowd a few buckets, and read again through parts where its keys turn out not
+// to fit the limit.
 TEST_P(CommandRunsTest, UniqOfCompressedInputGivesTheBytesUniqlineSaves) {
   // Parts are written plain, so splitting them into pieces adds nothing to the cases above.
   if (std::get<2>(GetParam()) > 0) GTEST_SKIP();
-  const std::string text = linetool_fixtures::Addresses(4, 8000, 4000) +
-                           linetool_fixtures::CrowdedBuckets(6, 2, 1500) + "no break at the end";
-  const std::string expected = UniqlineSaves(text, reference_);
-  for (const std::string name : {"in.gz", "in.zst"}) {
-    WriteFile(inputs_.Path(name), testsupport::CompressedAs(name, text));
-    for (const std::uint64_t memoryLimit : {std::uint64_t{1} << 30, lineengine::kLeastMemory}) {
-      SCOPED_TRACE(name + ", limit " + std::to_string(memoryLimit));
-      auto settings = Settings();
-      settings.memoryLimit = memoryLimit;
-      EXPECT_EQ(Output([&](auto& out) { lineengine::RunUniq(inputs_.Path(name), settings, out); }),
-                expected);
+  const std::string spread = linetool_fixtures::Addresses(4, 8000, 4000);
+  const std::string crowded = linetool_fixtures::CrowdedBuckets(6, 2, 1500);
+  for (const std::string& text : {spread + crowded + "no break at the end", crowded + spread}) {
+    const std::string expected = UniqlineSaves(text, reference_);
+    for (const std::string name : {"in.gz", "in.zst"}) {
+      WriteFile(inputs_.Path(name), testsupport::CompressedAs(name, text));
+      for (const std::uint64_t memoryLimit : {std::uint64_t{1} << 30, lineengine::kLeastMemory}) {
+        SCOPED_TRACE(text.substr(0, 20) + ", " + name + ", limit " + std::to_string(memoryLimit));
+        auto settings = Settings();
+        settings.memoryLimit = memoryLimit;
+        EXPECT_EQ(
+            Output([&](auto& out) { lineengine::RunUniq(inputs_.Path(name), settings, out); }),
+            expected);
+      }
     }
   }
 }
