@@ -1,7 +1,8 @@
-// linetool's uniq over a plain file of short keys spread over the big table's buckets, holding
-// only the distinct keys: the workers take the file's blocks in turn and add each block's lines,
-// grouped by range of buckets, to one small set a range, which stays in the cache while they are
-// added; each range is put in the table's order, (bucket, bytes), only as it is written.
+// linetool's uniq over a file, plain or compressed, of short keys spread over the big table's
+// buckets, holding only the distinct keys: the workers take the file's blocks in turn and add each
+// block's lines, grouped by range of buckets, to one small set a range, which stays in the cache
+// while they are added; each range is put in the table's order, (bucket, bytes), only as it is
+// written.
 #pragma once
 
 #include <cstddef>
