@@ -146,9 +146,11 @@ void THashTable::UpdateTotals() {
   if (FTotalsSize != FBucketCount) {
     const std::size_t groups =
         (static_cast<std::size_t>(FBucketCount) + (1u << shift) - 1) >> shift;
-    FTotals.reset();
-    FTotals = std::make_unique_for_overwrite<int32_t[]>(static_cast<std::size_t>(FBucketCount));
-    FGroupEnds = std::make_unique_for_overwrite<int32_t[]>(groups);
+    FTotalsMemory = os::PageMemory();
+    FTotalsMemory =
+        os::PageMemory((static_cast<std::size_t>(FBucketCount) + groups) * sizeof(int32_t));
+    FTotals = reinterpret_cast<int32_t*>(FTotalsMemory.Data());
+    FGroupEnds = FTotals + FBucketCount;
     FTotalsSize = FBucketCount;
   }
   int64_t total = 0;
@@ -199,11 +201,11 @@ TKeyView THashTable::Keys(int Index) {
     // First the group, which holds keys and so its buckets' totals, then the bucket in it.
     constexpr int shift = BucketArray::kGroupShift;
     const int groups = ((FBucketCount - 1) >> shift) + 1;
-    const int group = static_cast<int>(
-        std::upper_bound(FGroupEnds.get(), FGroupEnds.get() + groups, Index) - FGroupEnds.get());
-    const int32_t* from = FTotals.get() + (group << shift);
-    const int32_t* to = FTotals.get() + std::min((group + 1) << shift, FBucketCount);
-    bucket = static_cast<int>(std::upper_bound(from, to, Index) - FTotals.get());
+    const int group =
+        static_cast<int>(std::upper_bound(FGroupEnds, FGroupEnds + groups, Index) - FGroupEnds);
+    const int32_t* from = FTotals + (group << shift);
+    const int32_t* to = FTotals + std::min((group + 1) << shift, FBucketCount);
+    bucket = static_cast<int>(std::upper_bound(from, to, Index) - FTotals);
   }
   // Every change drops the cursor, so a bucket entered through it is settled already.
   const bool entered = FKeysCursorIndex < 0 || bucket != FKeysCursorBucket;

@@ -15,6 +15,7 @@
 #include "hashtable/BucketArray.h"
 #include "hashtable/BucketRef.h"
 #include "hashtable/Errors.h"
+#include "os/PageMemory.h"
 
 // CRC-32 of the sampled bytes of a key, unreflected and augmented, with the seed's four bytes
 // shifted in last.
@@ -123,10 +124,12 @@ class THashTable {
   int FTotal = -1;
   // Running key totals: at the end of each group of buckets (as the bucket array groups them),
   // and per bucket only in groups that hold keys, so that bringing them up to date after a change
-  // costs the groups written and not the whole array. Neither buffer is zero-filled: what is read
-  // is written first.
-  std::unique_ptr<int32_t[]> FTotals;
-  std::unique_ptr<int32_t[]> FGroupEnds;
+  // costs the groups written and not the whole array. What is read is written first, and both
+  // live in pages that are only committed where written: a grown table's totals came to a
+  // megabyte or more, mostly untouched.
+  os::PageMemory FTotalsMemory;
+  int32_t* FTotals = nullptr;
+  int32_t* FGroupEnds = nullptr;
   int FTotalsSize = 0;
   int FBucketSizeLimit = 128;
   TBucket FSpareBucket{0};
