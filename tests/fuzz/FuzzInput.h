@@ -29,13 +29,16 @@ class FuzzInput {
   std::string ShortString() { return Bytes(Byte()); }
 
   // A string whose length is given in the two bytes before it.
-  std::string LongString() { return Bytes(Word()); }
+  std::string LongString() { return std::string(LongView()); }
+  std::string_view LongView() { return View(Word()); }
 
   // The next `length` bytes, fewer at the end of the input.
-  std::string Bytes(std::size_t length) {
+  std::string Bytes(std::size_t length) { return std::string(View(length)); }
+  // The same bytes without a copy, valid as long as the input.
+  std::string_view View(std::size_t length) {
     const std::string_view taken = bytes_.substr(0, length);
     bytes_.remove_prefix(taken.size());
-    return std::string(taken);
+    return taken;
   }
 
  private:

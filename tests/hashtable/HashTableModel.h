@@ -4,7 +4,8 @@
 #pragma once
 
 #include <algorithm>
-#include <map>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,64 +18,144 @@ namespace hashtable_test {
 
 class HashTableModel {
  public:
-  explicit HashTableModel(THashTable& table) : table_(table) {}
+  explicit HashTableModel(THashTable& table) : table_(&table) {}
+  // Against no table until Restart.
+  HashTableModel() = default;
+
+  // Starts over, empty and sorted, against another table; the model keeps the memory it had, so a
+  // fuzz target can use one model for all its inputs.
+  void Restart(THashTable& table) {
+    Clear();
+    sorted_ = true;
+    table_ = &table;
+  }
 
   // A sorted table keeps one entry per key; an unsorted one appends every add.
-  void Add(const std::string& key, void* object) {
-    Entry& entry = entries_[key];
-    if (entry.count == 0 || !sorted_) ++entry.count;
+  void Add(std::string_view key, void* object) {
+    Entry& entry = EntryOf(key);
+    if (entry.count == 0 || !sorted_) {
+      ++entry.count;
+      ++count_;
+    }
     entry.object = object;
   }
-  void AddDuplicate(const std::string& key) { ++entries_[key].count; }
-  void Delete(const std::string& key) {
-    auto found = entries_.find(key);
-    if (found != entries_.end() && --found->second.count == 0) entries_.erase(found);
+  void AddDuplicate(std::string_view key) {
+    ++EntryOf(key).count;
+    ++count_;
   }
-  void Clear() { entries_.clear(); }
+  void Delete(std::string_view key) {
+    const std::size_t place = PlaceOf(key);
+    if (!HeldAt(place, key)) return;
+    --count_;
+    if (--entries_[place].count == 0)
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(place));
+  }
+  void Clear() {
+    entries_.clear();
+    keyBytes_.Clear();
+    count_ = 0;
+  }
   void SetUnsorted(bool value) { sorted_ = !value; }
 
   bool Sorted() const { return sorted_; }
-  bool Exists(const std::string& key) const { return entries_.count(key) != 0; }
-  int Count() const {
-    int count = 0;
-    for (const auto& entry : entries_) count += entry.second.count;
-    return count;
-  }
+  bool Exists(std::string_view key) const { return Find(key) != nullptr; }
+  int Count() const { return count_; }
   // The object last given with the key; meant for keys held once.
-  void* ObjectOf(const std::string& key) const {
-    auto found = entries_.find(key);
-    return found == entries_.end() ? nullptr : found->second.object;
+  void* ObjectOf(std::string_view key) const {
+    const Entry* found = Find(key);
+    return found ? found->object : nullptr;
   }
   // Every key as often as it is held, in the table's order when sorted, as views valid until the
   // model changes. Unsorted buckets keep their keys in the order they came, which this model does
   // not follow: compare those per bucket.
   std::vector<std::string_view> Keys() const {
-    std::vector<std::pair<int, const std::pair<const std::string, Entry>*>> byBucket;
-    for (const auto& entry : entries_) byBucket.emplace_back(table_.HashOf(entry.first), &entry);
-    std::stable_sort(byBucket.begin(), byBucket.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string_view> keys;
-    for (const auto& [bucket, entry] : byBucket)
-      keys.insert(keys.end(), entry->second.count, entry->first);
+    Keys(keys);
     return keys;
+  }
+  // The same into `keys`, whose memory is reused.
+  void Keys(std::vector<std::string_view>& keys) const {
+    byBucket_.clear();
+    for (const Entry& entry : entries_) byBucket_.emplace_back(table_->HashOf(entry.key), &entry);
+    // Entries are in key order, so their addresses order the keys of a bucket.
+    std::sort(byBucket_.begin(), byBucket_.end());
+    keys.clear();
+    for (const auto& [bucket, entry] : byBucket_) keys.insert(keys.end(), entry->count, entry->key);
   }
 
  private:
   struct Entry {
+    std::string_view key;  // in keyBytes_
     int count = 0;
     void* object = nullptr;
   };
 
-  // std::string's order, unsigned bytes, without the memcmp the fuzzer would hear about.
-  struct KeyOrder {
-    bool operator()(std::string_view a, std::string_view b) const {
-      return CompareUnsignedBytes(a, b) < 0;
+  // Copies of the keys in chunks that never move, so that entries can hold views of them; a
+  // cleared model writes over its chunks again.
+  class KeyBytes {
+   public:
+    std::string_view Keep(std::string_view key) {
+      while (chunk_ < chunks_.size() && chunks_[chunk_].size - used_ < key.size()) {
+        ++chunk_;
+        used_ = 0;
+      }
+      if (chunk_ == chunks_.size()) {
+        const std::size_t size = std::max(kChunkBytes, key.size());
+        chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+      }
+      char* copy = chunks_[chunk_].bytes.get() + used_;
+      std::copy(key.begin(), key.end(), copy);
+      used_ += key.size();
+      return {copy, key.size()};
     }
+    void Clear() {
+      chunk_ = 0;
+      used_ = 0;
+    }
+
+   private:
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
+    struct Chunk {
+      std::unique_ptr<char[]> bytes;
+      std::size_t size;
+    };
+    std::vector<Chunk> chunks_;
+    std::size_t chunk_ = 0;  // the chunk being filled
+    std::size_t used_ = 0;   // of that chunk
   };
 
-  THashTable& table_;
-  std::map<std::string, Entry, KeyOrder> entries_;
+  // Where the key's entry is or would go: std::string's order, unsigned bytes, without the memcmp
+  // the fuzzer would hear about.
+  std::size_t PlaceOf(std::string_view key) const {
+    return static_cast<std::size_t>(
+        std::partition_point(
+            entries_.begin(), entries_.end(),
+            [key](const Entry& entry) { return CompareUnsignedBytes(entry.key, key) < 0; }) -
+        entries_.begin());
+  }
+  bool HeldAt(std::size_t place, std::string_view key) const {
+    return place < entries_.size() && CompareUnsignedBytes(entries_[place].key, key) == 0;
+  }
+  // The key's entry, or null.
+  const Entry* Find(std::string_view key) const {
+    const std::size_t place = PlaceOf(key);
+    return HeldAt(place, key) ? &entries_[place] : nullptr;
+  }
+  Entry& EntryOf(std::string_view key) {
+    const std::size_t place = PlaceOf(key);
+    if (HeldAt(place, key)) return entries_[place];
+    return *entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(place),
+                            Entry{keyBytes_.Keep(key)});
+  }
+
+  THashTable* table_ = nullptr;
+  // In key order; a sorted vector rather than a tree, so that filling the model allocates nothing
+  // once it has held as many keys before.
+  std::vector<Entry> entries_;
+  KeyBytes keyBytes_;
+  int count_ = 0;
   bool sorted_ = true;
+  mutable std::vector<std::pair<int, const Entry*>> byBucket_;  // Keys' own, kept for its memory
 };
 
 // A 64-byte key of the one big-table bucket that 'k' at every position the hash reads gives:
