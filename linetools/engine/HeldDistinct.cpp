@@ -14,7 +14,6 @@
 #include "hashtable/KeyOrder.h"
 #include "hashtable/Prefetch.h"
 #include "linetools/engine/BlockReader.h"
-#include "linetools/engine/FormattedLines.h"
 #include "linetools/engine/MappedFile.h"
 #include "linetools/engine/PrefixSort.h"
 #include "linetools/engine/WorkerGroup.h"
@@ -60,6 +59,7 @@ struct HeldLine {
 template <typename T>
 class PageArray {
  public:
+  PageArray() = default;
   explicit PageArray(std::size_t count) : memory_(std::max<std::size_t>(count, 1) * sizeof(T)) {}
   T* Data() const { return reinterpret_cast<T*>(memory_.Data()); }
   T& operator[](std::size_t i) const { return Data()[i]; }
@@ -68,8 +68,36 @@ class PageArray {
   os::PageMemory memory_;
 };
 
+// A list of records in the same memory, grown by doubling, which a good guess of its length
+// makes rare.
+template <typename T>
+class PageList {
+ public:
+  void Reserve(std::size_t count) {
+    if (count > capacity_) MoveTo(count);
+  }
+  void Push(const T& item) {
+    if (size_ == capacity_) MoveTo(2 * capacity_ + 1024);
+    items_[size_++] = item;
+  }
+  const T* begin() const { return items_.Data(); }
+  const T* end() const { return items_.Data() + size_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void MoveTo(std::size_t capacity) {
+    PageArray<T> larger(capacity);
+    if (size_ > 0) std::memcpy(larger.Data(), items_.Data(), size_ * sizeof(T));
+    items_ = std::move(larger);
+    capacity_ = capacity;
+  }
+  PageArray<T> items_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // One worker's lines, by the range of the table's order that holds them.
-using LinesByRange = std::vector<std::vector<HeldLine>>;
+using LinesByRange = std::vector<PageList<HeldLine>>;
 
 // A range's lines, copies included, gathered by bucket: those of bucket `least + b` are
 // lines[starts[b], starts[b + 1]).
@@ -139,9 +167,9 @@ RangeLines GatherByBucket(std::vector<LinesByRange>& lines, int range, const Run
   for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
   std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
   for (LinesByRange& mine : lines) {
-    std::vector<HeldLine>& list = mine[static_cast<std::size_t>(range)];
+    PageList<HeldLine>& list = mine[static_cast<std::size_t>(range)];
     for (const HeldLine& line : list) gathered.lines[next[line.bucket - least]++] = line;
-    std::vector<HeldLine>().swap(list);
+    list = PageList<HeldLine>();
     settings.CheckStop();
     group.ThrowIfGivenUp();
   }
@@ -185,6 +213,27 @@ struct KeyTails {
   void AskForBytes(std::uint32_t key, std::size_t from) const {
     Prefetch(keys[key].data + shared + from);
   }
+};
+
+// A range's lines, formatted while the ranges before it are written, in memory that holds them
+// all: the guess of its size is exact, as it counts every copy.
+class FormattedRange {
+ public:
+  FormattedRange(std::size_t bytes, std::string_view lineEnd) : text_(bytes), lineEnd_(lineEnd) {}
+  void Add(std::string_view line) {
+    std::memcpy(text_.Data() + used_, line.data(), line.size());
+    std::memcpy(text_.Data() + used_ + line.size(), lineEnd_.data(), lineEnd_.size());
+    used_ += line.size() + lineEnd_.size();
+  }
+  // The output ends the last line itself.
+  void MoveTo(LineOutput& output) const {
+    if (used_ > 0) output.WriteLine({text_.Data(), used_ - lineEnd_.size()});
+  }
+
+ private:
+  PageArray<char> text_;
+  std::string_view lineEnd_;
+  std::size_t used_ = 0;
 };
 
 // Lines that go straight to the output.
@@ -303,13 +352,13 @@ void WriteDistinctLinesHeld(const InputFile& input, const KeyRanges& ranges, int
       file.Text().substr(0, TextSize(input, file.Text(), workers, settings));
   const std::vector<std::size_t> cuts = LineCuts(text, workers);
 
-  std::vector<LinesByRange> lines(static_cast<std::size_t>(workers),
-                                  LinesByRange(static_cast<std::size_t>(workers)));
+  std::vector<LinesByRange> lines(static_cast<std::size_t>(workers));
+  for (LinesByRange& mine : lines) mine.resize(static_cast<std::size_t>(workers));
   WorkerGroup reading;
   reading.Run(workers, [&](int worker) {
     LinesByRange& mine = lines[static_cast<std::size_t>(worker)];
-    for (std::vector<HeldLine>& list : mine)
-      list.reserve(static_cast<std::size_t>(expectedLines / static_cast<std::uint64_t>(workers) /
+    for (PageList<HeldLine>& list : mine)
+      list.Reserve(static_cast<std::size_t>(expectedLines / static_cast<std::uint64_t>(workers) /
                                             static_cast<std::uint64_t>(workers)));
     const std::string_view share = text.substr(
         cuts[static_cast<std::size_t>(worker)],
@@ -326,7 +375,7 @@ void WriteDistinctLinesHeld(const InputFile& input, const KeyRanges& ranges, int
       if (line.empty()) return;
       if (line.size() > UINT32_MAX) throw std::length_error("Key too long for the hash table");
       const int bucket = THashTableBig::BucketOf(line);
-      mine[static_cast<std::size_t>(ranges.PartOf(line, bucket))].push_back(
+      mine[static_cast<std::size_t>(ranges.PartOf(line, bucket))].Push(
           {line.data(), static_cast<std::uint32_t>(line.size()), static_cast<std::uint32_t>(bucket),
            KeyHash(line)});
     });
@@ -343,12 +392,11 @@ void WriteDistinctLinesHeld(const InputFile& input, const KeyRanges& ranges, int
       Written written{output};
       AddInTableOrder(gathered, written, settings, ordering);
     } else {
-      FormattedLines formatted(output.LineEnd());
       // Room for the copies too: the pages they would fill are never touched.
       std::size_t bytes = 0;
       for (std::size_t i = 0; i < gathered.Count(); ++i)
         bytes += gathered.lines[i].size + output.LineEnd().size();
-      formatted.Reserve(bytes);
+      FormattedRange formatted(bytes, output.LineEnd());
       AddInTableOrder(gathered, formatted, settings, ordering);
       ordering.WaitForTurn(range);
       formatted.MoveTo(output);
