@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "linetools/core/BreakMask.h"
 #include "os/FileError.h"
 
 namespace linecore {
@@ -108,14 +109,6 @@ std::size_t ReadAll(int fd, os::PageMemory& buffer, const std::string& path,
 }
 
 #ifdef __SSE2__
-
-// Bit k set when byte k of the aligned 16-byte block is CR or LF.
-inline unsigned BreakMask(const char* block) {
-  const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-  const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-  return static_cast<unsigned>(_mm_movemask_epi8(breaks));
-}
 
 // Only aligned blocks are loaded, all inside the text's padded memory; the bytes they hold
 // before `position` or past `end` are masked off or cut at `end`.

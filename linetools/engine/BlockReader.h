@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "linetools/core/BreakMask.h"
 #include "linetools/core/LineList.h"
 #include "linetools/engine/ByteSource.h"
 #include "linetools/engine/RunSettings.h"
@@ -50,15 +51,35 @@ class BlockReader {
   std::optional<std::uint64_t> endingNul_;
 };
 
-// Calls visit(line) for each line of a block from a BlockReader, split as a line list splits its
-// text, without copying the block; returns the number of lines.
+// Calls visit(line) for each line of a block from a BlockReader, or of any text that lies in
+// memory padded as a line list's text is, split as a line list splits its text, without copying
+// it; returns the number of lines. The breaks of 32 bytes are found at once, as lines are short
+// and finding each line's end on its own cost more than the rest of its reading. Only aligned
+// 16-byte groups holding some of the text are read.
 template <typename Visit>
 std::size_t ForEachLineIn(std::string_view block, Visit&& visit) {
+  if (block.empty()) return 0;
+  const char* const end = block.data() + block.size();
+  const char* start = block.data();
   std::size_t count = 0;
-  const linecore::LineList::Iterator end;
-  for (linecore::LineList::Iterator line(block.data(), block.data() + block.size()); line != end;
-       ++line) {
-    visit(*line);
+  const char* group =
+      reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(start) & ~std::uintptr_t{15});
+  for (; group < end; group += 32) {
+    std::uint64_t mask = linecore::BreakMask(group);
+    if (end - group > 16) mask |= std::uint64_t{linecore::BreakMask(group + 16)} << 16;
+    if (end - group < 32) mask &= (std::uint64_t{1} << (end - group)) - 1;
+    for (; mask != 0; mask &= mask - 1) {
+      const char* const lineEnd = group + __builtin_ctzll(mask);
+      // Before the text, or the LF of a CR LF.
+      if (lineEnd < start) continue;
+      visit(std::string_view(start, static_cast<std::size_t>(lineEnd - start)));
+      ++count;
+      start = lineEnd + 1;
+      if (*lineEnd == '\r' && start < end && *start == '\n') ++start;
+    }
+  }
+  if (start < end) {
+    visit(std::string_view(start, static_cast<std::size_t>(end - start)));
     ++count;
   }
   return count;
