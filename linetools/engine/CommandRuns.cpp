@@ -21,8 +21,10 @@
 #include "linetools/engine/ByteSource.h"
 #include "linetools/engine/DistinctKeys.h"
 #include "linetools/engine/FlatKeySet.h"
+#include "linetools/engine/HeldText.h"
 #include "linetools/engine/InputFile.h"
 #include "linetools/engine/LineReader.h"
+#include "linetools/engine/MappedFile.h"
 #include "linetools/engine/TemporaryFolder.h"
 #include "linetools/engine/WorkerGroup.h"
 #include "os/FileError.h"
@@ -182,24 +184,59 @@ std::size_t SiftBlock(std::string_view block, const FlatKeySet& keys, Keep&& kee
 // Raised when file 2's keys outgrow the memory the run set aside for them.
 struct KeysDoNotFit {};
 
-// File 2's non-empty trimmed lines.
+// The keys a worker has gathered and not yet added.
+constexpr std::size_t kKeysAtOnce = 4096;
+
+// File 2's non-empty trimmed lines, read in place and added by all workers at once: the lines
+// are counted first, so that the slots are made for all of them before any is filed.
 FlatKeySet KeysOfFile2(const InputFile& input2, const RunSettings& settings) {
   FlatKeySet keys(MemoryNeededFor(input2.Size()));
   settings.BeginPhase("reading file 2", input2.Size());
-  std::vector<std::string_view> trimmed;
-  bool sized = false;
-  ForEachBlock(input2, settings, [&](std::string_view block) {
-    trimmed.clear();
-    const std::size_t lines = ForEachLineIn(block, [&](std::string_view line) {
+  const int workers = std::max(settings.threads, 1);
+  const MappedFile file(input2.Descriptor(), static_cast<std::size_t>(input2.Size()),
+                        input2.Name());
+  const std::string_view text =
+      file.Text().substr(0, TextSize(input2, file.Text(), workers, settings));
+  WarnOfLongLines(text, false, input2.Name(), settings);
+  const std::vector<std::size_t> cuts = LineCuts(text, workers);
+  const auto share = [&](int worker) {
+    const auto at = static_cast<std::size_t>(worker);
+    return text.substr(cuts[at], cuts[at + 1] - cuts[at]);
+  };
+  std::vector<std::size_t> lines(static_cast<std::size_t>(workers));
+  WorkerGroup counting;
+  counting.Run(workers, [&](int worker) {
+    lines[static_cast<std::size_t>(worker)] = ForEachLineIn(share(worker), [](std::string_view) {});
+  });
+  std::size_t total = 0;
+  for (const std::size_t count : lines) total += count;
+  // Too many lines for the slots at once: filed one by one, the slots doubled as they fill.
+  const bool shared = keys.Expect(total);
+  WorkerGroup adding;
+  adding.Run(shared ? workers : 1, [&](int worker) {
+    std::optional<FlatKeySet::SharedFill> fill;
+    if (shared) fill.emplace(keys);
+    std::vector<std::string_view> trimmed;
+    trimmed.reserve(kKeysAtOnce);
+    const auto addTrimmed = [&] {
+      if (!(fill ? fill->Add(trimmed) : keys.Add(trimmed))) throw KeysDoNotFit();
+      trimmed.clear();
+      adding.ThrowIfGivenUp();
+      settings.CheckStop();
+    };
+    const std::string_view mine = shared ? share(worker) : text;
+    const char* reported = mine.data();
+    const std::size_t count = ForEachLineIn(mine, [&](std::string_view line) {
       if (const std::string_view key = linecore::TrimBytes(line); !key.empty())
         trimmed.push_back(key);
+      if (trimmed.size() == kKeysAtOnce) {
+        addTrimmed();
+        settings.Advance(static_cast<std::uint64_t>(line.data() + line.size() - reported), 0);
+        reported = line.data() + line.size();
+      }
     });
-    // The first block's lines tell about how many the file holds: the slots are made for them
-    // at once rather than filed anew as they grow.
-    if (!sized) keys.Expect(lines * (input2.Size() / block.size()));
-    sized = true;
-    if (!keys.Add(trimmed)) throw KeysDoNotFit();
-    return lines;
+    addTrimmed();
+    settings.Advance(static_cast<std::uint64_t>(mine.data() + mine.size() - reported), count);
   });
   return keys;
 }

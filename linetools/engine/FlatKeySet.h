@@ -53,8 +53,30 @@ class FlatKeySet {
   // Adds each key not held yet. False once the set would pass its budget; it is of no use then.
   bool Add(std::span<const std::string_view> keys);
 
-  // Makes room for about `keys` keys at once rather than as they come, if the budget allows.
-  void Expect(std::size_t keys);
+  // Makes room for about `keys` keys at once rather than as they come, if the budget allows:
+  // false when it does not.
+  bool Expect(std::size_t keys);
+
+  // One thread's share of filling the set from several threads at once, once Expect has made
+  // room for every key that will come, so that the slots never need filing anew. Each takes
+  // room for its keys' copies from the arena a piece at a time; the set counts its keys when the
+  // share ends. Nothing may read the set before every share has ended.
+  class SharedFill {
+   public:
+    explicit SharedFill(FlatKeySet& set) : set_(set) {}
+    ~SharedFill();
+    SharedFill(const SharedFill&) = delete;
+    SharedFill& operator=(const SharedFill&) = delete;
+    // As the set's own Add.
+    bool Add(std::span<const std::string_view> keys);
+
+   private:
+    friend class FlatKeySet;
+    FlatKeySet& set_;
+    std::uint64_t used_ = 0;  // in the arena, where this share's next copy goes
+    std::uint64_t end_ = 0;   // of its piece
+    std::size_t added_ = 0;
+  };
 
   // A look-up in four steps, each of which may be asked for some keys ahead of the next, so that
   // the memory it reads is on its way: a bit filter a few times smaller than the slots, which
@@ -119,6 +141,16 @@ class FlatKeySet {
   }
   bool Find(std::string_view key, std::uint64_t hash) const;
   bool Insert(std::string_view key, std::uint64_t hash);
+  // The same while other threads insert too.
+  bool InsertShared(std::string_view key, std::uint64_t hash, SharedFill& fill);
+  static std::uint64_t EntryBytes(std::size_t size) {
+    return (sizeof(std::uint32_t) + size + kUnit - 1) / kUnit * kUnit;
+  }
+  void CopyKey(std::uint64_t at, std::string_view key) {
+    const auto size = static_cast<std::uint32_t>(key.size());
+    std::memcpy(arena_.Data() + at, &size, sizeof size);
+    std::memcpy(arena_.Data() + at + sizeof size, key.data(), key.size());
+  }
   // `slotCount` slots, a power of two, every key filed anew.
   bool Refile(std::uint64_t slotCount);
 
