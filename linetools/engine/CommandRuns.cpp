@@ -142,20 +142,10 @@ std::size_t SiftBlock(std::string_view block, const FlatKeySet& keys, Keep&& kee
     const char* candidate;
   };
   std::array<Ahead, kRing> ahead;
-  linecore::LineList::Iterator next(block.data(), block.data() + block.size());
-  const linecore::LineList::Iterator end;
   std::size_t hashed = 0;
   std::size_t filtered = 0;
   std::size_t found = 0;
-  const auto hashNext = [&] {
-    if (next == end) return false;
-    Ahead& line = ahead[hashed++ % kRing];
-    line.trimmed = linecore::TrimBytes(*next);
-    ++next;
-    line.hash = FlatKeySet::Hash(line.trimmed);
-    keys.PrefetchFilter(line.hash);
-    return true;
-  };
+  std::size_t done = 0;
   const auto filterNext = [&] {
     Ahead& line = ahead[filtered++ % kRing];
     line.maybeHeld = !line.trimmed.empty() && keys.MayHold(line.hash);
@@ -166,19 +156,24 @@ std::size_t SiftBlock(std::string_view block, const FlatKeySet& keys, Keep&& kee
     line.candidate = line.maybeHeld ? keys.Candidate(line.hash) : nullptr;
     if (line.candidate != nullptr) __builtin_prefetch(line.candidate);
   };
-  while (hashed < 3 * kLead && hashNext()) {
-  }
-  while (filtered < std::min(hashed, 2 * kLead)) filterNext();
-  while (found < std::min(hashed, kLead)) findNext();
-  for (std::size_t done = 0; done < hashed; ++done) {
-    const Ahead& line = ahead[done % kRing];
+  const auto decideNext = [&] {
+    const Ahead& line = ahead[done++ % kRing];
     if (!line.trimmed.empty() && !keys.Holds(line.trimmed, line.hash, line.candidate))
       keep(line.trimmed);
-    hashNext();
-    if (filtered < hashed) filterNext();
-    if (found < filtered) findNext();
-  }
-  return hashed;
+  };
+  const std::size_t lines = ForEachLineIn(block, [&](std::string_view text) {
+    Ahead& line = ahead[hashed++ % kRing];
+    line.trimmed = linecore::TrimBytes(text);
+    line.hash = FlatKeySet::Hash(line.trimmed);
+    keys.PrefetchFilter(line.hash);
+    if (hashed > kLead) filterNext();
+    if (hashed > 2 * kLead) findNext();
+    if (hashed > 3 * kLead) decideNext();
+  });
+  while (filtered < hashed) filterNext();
+  while (found < hashed) findNext();
+  while (done < hashed) decideNext();
+  return lines;
 }
 
 // Raised when file 2's keys outgrow the memory the run set aside for them.
