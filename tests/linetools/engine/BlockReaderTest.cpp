@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "linetools/core/LineList.h"
 #include "linetools/engine/BlockReader.h"
+#include "os/PageMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -22,6 +25,32 @@ using lineengine::BlockReader;
 std::vector<std::string> LinesOf(std::string_view text) {
   const LineList list = LineList::FromText(text);
   return std::vector<std::string>(list.begin(), list.end());
+}
+
+// The splitter reads whole aligned groups around its text: breaks just before and after it, in
+// the same groups, must not count, whatever the text's offset from a group's start.
+TEST(ForEachLineIn, SplitsAsALineListFromAnyOffset) {
+  std::mt19937 random(3);
+  const char bytes[] = {'a', 'b', '\r', '\n', ' '};
+  os::PageMemory memory(4096);
+  for (int round = 0; round < 300; ++round) {
+    std::string text(random() % 90, ' ');
+    for (char& byte : text) byte = bytes[random() % sizeof bytes];
+    const std::vector<std::string> expected = LinesOf(text);
+    for (std::size_t offset = 0; offset < 48; ++offset) {
+      SCOPED_TRACE(::testing::Message()
+                   << "text " << ::testing::PrintToString(text) << " at offset " << offset);
+      std::memset(memory.Data(), '\n', memory.Size());
+      std::memcpy(memory.Data() + offset, text.data(), text.size());
+      if (offset > 0) memory.Data()[offset - 1] = '\r';
+      std::vector<std::string> lines;
+      const std::size_t count =
+          lineengine::ForEachLineIn(std::string_view(memory.Data() + offset, text.size()),
+                                    [&](std::string_view line) { lines.emplace_back(line); });
+      EXPECT_EQ(lines, expected);
+      EXPECT_EQ(count, expected.size());
+    }
+  }
 }
 
 TEST(BlockReader, BlocksHoldWholeLinesAndTogetherTheWholeText) {

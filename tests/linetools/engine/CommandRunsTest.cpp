@@ -247,6 +247,42 @@ TEST_P(CommandRunsTest, SiftFileOfManyBlocksGivesTheBytesLinesiftSaves) {
   }
 }
 
+// File 2 is cut into one share of lines a worker, its keys filed by all of them at once: breaks
+// of every kind at the cuts, keys repeated in every share, and a NUL that ends its text.
+TEST_P(CommandRunsTest, SiftFileByALargeFile2GivesTheBytesLinesiftSaves) {
+  const char* endings[] = {"\n", "\r\n", "\r", "\r\r\n", "\n\n"};
+  std::string file1;
+  std::string file2;
+  for (int i = 0; i < 60'000; ++i) {
+    const std::string key = std::to_string(i % 9'000 * 7919);
+    file1 += (i % 3 == 0 ? " " : "") + key + endings[i % 2];
+    if (i % 4 != 0) file2 += key + (i % 7 == 0 ? " \t" : "") + endings[i % 5];
+  }
+  struct Case {
+    const char* name;
+    std::string file2;
+  };
+  const Case cases[] = {
+      {"breaks of every kind", file2},
+      {"a NUL ends the text", file2.substr(0, file2.size() * 2 / 3) + '\0' + file2},
+      {"no break after the last line", file2 + "12345"},
+  };
+  for (const Case& c : cases) {
+    for (const bool deduplicate : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (deduplicate ? ", de-duplicated" : ""));
+      const Fixture fixture{c.name, file1, c.file2, {}};
+      WriteFile(inputs_.Path("1.txt"), fixture.file1);
+      WriteFile(inputs_.Path("2.txt"), fixture.file2);
+      const auto settings = Settings();
+      EXPECT_EQ(Output([&](auto& out) {
+                  lineengine::RunSiftFile(inputs_.Path("1.txt"), inputs_.Path("2.txt"), deduplicate,
+                                          settings, out);
+                }),
+                LinesiftSaves(fixture, false, deduplicate, reference_));
+    }
+  }
+}
+
 TEST_P(CommandRunsTest, SiftWordsGivesTheBytesLinesiftSaves) {
   for (const Fixture& fixture : linetool_fixtures::Fixtures()) {
     for (const bool deduplicate : {false, true}) {

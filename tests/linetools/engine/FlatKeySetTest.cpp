@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "linetools/engine/FlatKeySet.h"
@@ -62,6 +63,53 @@ TEST(FlatKeySet, GrowsPastItsFirstSlotsAndAsExpected) {
     for (int i = 0; i < 80'000; ++i)
       ASSERT_EQ(keys.Holds("key" + std::to_string(i)), i % 2 == 0) << i;
   }
+}
+
+// Threads that file the same keys at once: each key is held once, and the set, counted right
+// after, grows as usual when keys are added one thread at a time afterwards.
+TEST(FlatKeySet, FilledBySeveralThreadsAtOnceHoldsEachKeyOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kKeys = 30'000;
+  std::vector<std::string> owned;
+  for (int i = 0; i < kKeys; ++i) owned.push_back("key" + std::to_string(i * 3));
+  FlatKeySet keys(kRoomy);
+  ASSERT_TRUE(keys.Expect(kKeys));
+  std::vector<std::thread> threads;
+  std::vector<char> added(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      FlatKeySet::SharedFill fill(keys);
+      // Each key comes from two threads, in batches that start at different keys.
+      bool fine = true;
+      for (int from = t * 997 % kKeys, done = 0; done < kKeys / 2; done += 500) {
+        std::vector<std::string_view> batch;
+        for (int i = 0; i < 500; ++i)
+          batch.push_back(
+              owned[static_cast<std::size_t>((from + done + i + (t % 2) * kKeys / 2) % kKeys)]);
+        fine = fine && fill.Add(batch);
+      }
+      added[static_cast<std::size_t>(t)] = fine;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const char fine : added) EXPECT_TRUE(fine);
+  std::vector<std::string> later;
+  for (int i = 0; i < 3 * kKeys; ++i) later.push_back("later" + std::to_string(i));
+  ASSERT_TRUE(keys.Add(std::vector<std::string_view>(later.begin(), later.end())));
+  for (int i = 0; i < 3 * kKeys; ++i) {
+    ASSERT_EQ(keys.Holds("key" + std::to_string(i)), i % 3 == 0) << i;
+    ASSERT_TRUE(keys.Holds(later[static_cast<std::size_t>(i)])) << i;
+  }
+}
+
+TEST(FlatKeySet, RefusesKeysPastItsBudgetWhenFilledAtOnce) {
+  FlatKeySet keys(std::uint64_t{256} << 10);
+  ASSERT_TRUE(keys.Expect(5'000));
+  std::vector<std::string> owned;
+  for (int i = 0; i < 5'000; ++i)
+    owned.push_back("a longer key than most, number " + std::to_string(i));
+  FlatKeySet::SharedFill fill(keys);
+  EXPECT_FALSE(fill.Add(std::vector<std::string_view>(owned.begin(), owned.end())));
 }
 
 TEST(FlatKeySet, RefusesKeysPastItsBudget) {
