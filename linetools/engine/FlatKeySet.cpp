@@ -42,7 +42,7 @@ FlatKeySet::FlatKeySet(std::uint64_t budget)
       // and as a unit's 32-bit number reaches.
       arena_(std::min(budget, (std::uint64_t{0xFFFFFFFF} - 1) * kUnit)),
       slots_(kFirstSlots * sizeof(std::uint64_t)),
-      filter_(kFirstSlots),
+      filter_(FilterBytes(kFirstSlots)),
       mask_(kFirstSlots - 1) {}
 
 bool FlatKeySet::Add(std::span<const std::string_view> keys) {
@@ -134,14 +134,14 @@ bool FlatKeySet::Expect(std::size_t keys) {
 }
 
 bool FlatKeySet::Refile(std::uint64_t slotCount) {
-  // The slot's own bytes and a filter byte each.
-  if (arenaUsed_ + slots_.Size() + filter_.Size() + slotCount * (sizeof(std::uint64_t) + 1) >
+  if (arenaUsed_ + slots_.Size() + filter_.Size() + slotCount * sizeof(std::uint64_t) +
+          FilterBytes(slotCount) >
       budget_)
     return false;
   os::PageMemory old = std::move(slots_);
   const std::uint64_t oldMask = mask_;
   slots_ = os::PageMemory(slotCount * sizeof(std::uint64_t));
-  filter_ = os::PageMemory(slotCount);
+  filter_ = os::PageMemory(FilterBytes(slotCount));
   mask_ = slotCount - 1;
   auto* to = reinterpret_cast<std::uint64_t*>(slots_.Data());
   const auto* from = reinterpret_cast<const std::uint64_t*>(old.Data());

@@ -131,13 +131,17 @@ class FlatKeySet {
     std::memcpy(&size, held, sizeof size);
     return size == key.size() && std::memcmp(held + sizeof size, key.data(), key.size()) == 0;
   }
-  // Two bits of one word a key, the word chosen by hash bits above those that choose the bits:
-  // at 16 bits a key about 2% of absent keys pass.
+  // Three bits of one word a key, the word chosen by hash bits above those that choose the first
+  // two: at 8 to 16 bits a key, 1% to 4% of absent keys pass. Half a byte a slot rather than a
+  // byte: the filter of a million keys then stays in a nearer cache, which saves more than the
+  // few more absent keys that pass cost.
   std::uint64_t* FilterWord(std::uint64_t hash) const {
-    return reinterpret_cast<std::uint64_t*>(filter_.Data()) + ((hash >> 12) & (mask_ >> 3));
+    return reinterpret_cast<std::uint64_t*>(filter_.Data()) + ((hash >> 12) & (mask_ >> 4));
   }
+  static std::uint64_t FilterBytes(std::uint64_t slotCount) { return slotCount / 2; }
   static std::uint64_t FilterBits(std::uint64_t hash) {
-    return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63));
+    return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63)) |
+           (std::uint64_t{1} << (hash >> 58));
   }
   bool Find(std::string_view key, std::uint64_t hash) const;
   bool Insert(std::string_view key, std::uint64_t hash);
@@ -158,7 +162,7 @@ class FlatKeySet {
   os::PageMemory arena_;
   std::uint64_t arenaUsed_ = 0;
   os::PageMemory slots_;
-  // A word for every 8 slots, which are at least twice the keys.
+  // A word for every 16 slots, which are at least twice the keys.
   os::PageMemory filter_;
   std::uint64_t mask_ = 0;
   std::size_t count_ = 0;
