@@ -133,7 +133,9 @@ std::size_t SiftBlock(std::string_view block, const FlatKeySet& keys, Keep&& kee
   // when it runs: hash the line and fetch its filter word; test the filter and fetch the slot of
   // a line that passes; find the key filed there and fetch it; compare. One line at a time would
   // wait on every miss in turn.
-  constexpr std::size_t kLead = 8;
+  // Lines now come from the splitter a few nanoseconds apart: eight of them were less than one
+  // fetch from far memory.
+  constexpr std::size_t kLead = 16;
   constexpr std::size_t kRing = 4 * kLead;
   struct Ahead {
     std::string_view trimmed;
