@@ -18,10 +18,6 @@
 
 #include <unistd.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "hashtable/HashTable.h"
 #include "hashtable/KeyOrder.h"
 #include "hashtable/Prefetch.h"
@@ -109,54 +105,6 @@ std::uint64_t LineHash(std::string_view line) {
   }
   return Fold(Fold(low ^ kFirst ^ hash, high ^ kSecond), kSecond ^ size);
 }
-
-#ifdef __SSE2__
-
-// Calls visit(line) for each line of a block, split as a line list splits its text, and returns
-// how many there were. The breaks of 32 bytes are found at once: a block's lines are short, and
-// finding each line's end on its own cost more than the rest of its reading. The block starts on a
-// 16-byte boundary and may be read in whole groups past its end.
-template <typename Visit>
-std::size_t ForEachLineOfBlock(std::string_view block, Visit&& visit) {
-  const char* const text = block.data();
-  const std::size_t size = block.size();
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const auto breaks = [&](std::size_t at) {
-    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(text + at));
-    return static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
-  };
-  std::size_t count = 0;
-  std::size_t start = 0;
-  for (std::size_t base = 0; base < size; base += 32) {
-    std::uint64_t mask = breaks(base) | breaks(base + 16) << 16;
-    if (size - base < 32) mask &= (std::uint64_t{1} << (size - base)) - 1;
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(mask));
-      // The LF of a CR LF.
-      if (end < start) continue;
-      visit(std::string_view(text + start, end - start));
-      ++count;
-      start = end + 1;
-      if (text[end] == '\r' && start < size && text[start] == '\n') ++start;
-    }
-  }
-  if (start < size) {
-    visit(std::string_view(text + start, size - start));
-    ++count;
-  }
-  return count;
-}
-
-#else
-
-template <typename Visit>
-std::size_t ForEachLineOfBlock(std::string_view block, Visit&& visit) {
-  return ForEachLineIn(block, visit);
-}
-
-#endif
 
 // A line of the block being added.
 struct BlockLine {
@@ -456,7 +404,7 @@ class BlockAdder {
   // Returns the number of lines.
   std::size_t Add(std::string_view block) {
     lines_.clear();
-    const std::size_t count = ForEachLineOfBlock(block, [&](std::string_view line) {
+    const std::size_t count = ForEachLineIn(block, [&](std::string_view line) {
       if (line.empty()) return;
       if (line.size() > UINT32_MAX) throw std::length_error("Key too long for the hash table");
       lines_.push_back({line.data(), static_cast<std::uint32_t>(line.size()),
