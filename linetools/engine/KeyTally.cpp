@@ -37,7 +37,12 @@ class KeyTally::KeyMap {
     std::string_view Key() const { return {key, size}; }
   };
 
-  KeyMap() { Allocate(kFirstBits); }
+  explicit KeyMap(std::uint64_t expectedKeys = 0) {
+    // A table grown to its size re-places every key at each doubling, each a miss.
+    int bits = kFirstBits;
+    while (bits < kMostFirstBits && (std::uint64_t{1} << bits) * 3 < expectedKeys * 4) ++bits;
+    Allocate(bits);
+  }
 
   // Sizes are held in 32 bits, which keeps an entry in 16 bytes: a longer key is refused, as the
   // table refuses it.
@@ -92,6 +97,7 @@ class KeyTally::KeyMap {
 
  private:
   static constexpr int kFirstBits = 10;
+  static constexpr int kMostFirstBits = 26;
   static constexpr int kChunkBits = 17;
   static constexpr std::uint32_t kChunkMask = (1u << kChunkBits) - 1;
   static constexpr std::size_t kChunkBytes = sizeof(Entry) << kChunkBits;
@@ -143,11 +149,11 @@ struct KeyTally::Carries {
   std::unordered_map<std::uint32_t, std::uint64_t> of;
 };
 
-KeyTally::KeyTally(const RunRequest& request, bool listsResults)
+KeyTally::KeyTally(const RunRequest& request, bool listsResults, std::uint64_t expectedKeys)
     : request_(request), listsResults_(listsResults) {
   if (request.kind == RunKind::SiftFile) siftKeys_ = std::make_unique<KeyMap>();
   if (request.deduplicate) {
-    counts_ = std::make_unique<KeyMap>();
+    counts_ = std::make_unique<KeyMap>(expectedKeys);
     queue_ = std::make_unique<Queued[]>(kQueue);
   }
 }
@@ -305,14 +311,19 @@ void KeyTally::Finish() {
         if (Wanted(CountOf(entry))) visit(entry);
     };
     SortKeysByPrefix(forEachWanted, ShownBytes{*this}, order_);
-    // The numbers are spent: they take each result's bytes written, so that writing reads them
+    // The numbers are spent: they take each result's bytes written, and its count in place of
+    // its entry when no count was carried and no first is asked for, so that writing reads them
     // from here instead of from its entry, which lies anywhere.
+    countsInOrder_ = !listsResults_ && !carries_;
     for (std::size_t i = 0; i < order_.size(); ++i) {
       if (i + 2 * kResultsAhead < order_.size())
         counts_->PrefetchEntry(order_[i + 2 * kResultsAhead].key);
-      const std::string_view shown = ShownOf(order_[i].key);
-      order_[i].rank = reinterpret_cast<std::uintptr_t>(shown.data());
-      order_[i].next = static_cast<std::uint32_t>(shown.size());
+      PrefixItem& item = order_[i];
+      const KeyMap::Entry& entry = counts_->At(item.key);
+      item.rank =
+          reinterpret_cast<std::uintptr_t>(shownOf_.empty() ? entry.key : shownOf_[item.key]);
+      item.next = entry.size;
+      if (countsInOrder_) item.key = entry.count;
     }
     return;
   }
@@ -339,6 +350,11 @@ std::size_t KeyTally::ResultCount() const {
 TallyResult KeyTally::Result(std::size_t i) const {
   if (!counts_) return lines_[i];
   const PrefixItem& item = order_[i];
+  if (countsInOrder_) {
+    TallyResult result{0, item.key, {reinterpret_cast<const char*>(item.rank), item.next}};
+    RankByShown(result);
+    return result;
+  }
   const std::uint64_t first = listsResults_ ? firstOf_[item.key] : 0;
   const bool counted = request_.count || listsResults_;
   const std::uint64_t count = counted ? CountOf(item.key) : 0;
@@ -354,7 +370,7 @@ void KeyTally::PrefetchResult(std::size_t i) const {
     if (i + kResultsAhead >= order_.size()) return;
     const PrefixItem& item = order_[i + kResultsAhead];
     __builtin_prefetch(reinterpret_cast<const char*>(item.rank));
-    if (request_.count || listsResults_) counts_->PrefetchEntry(item.key);
+    if (!countsInOrder_ && (request_.count || listsResults_)) counts_->PrefetchEntry(item.key);
     return;
   }
   if (i + 2 * kResultsAhead < order_.size())
@@ -371,6 +387,13 @@ bool KeyTally::WrittenLines::Written(std::uint64_t& count) {
   if (!tally_.counts_) {
     ++held_;
     count = 1;
+    return true;
+  }
+  // Every first is written and no count shown: the entries, as large as the text's distinct
+  // keys, are left unread.
+  if (!tally_.request_.count && tally_.request_.occurrences == Occurrences::Any) {
+    ++held_;
+    count = 0;
     return true;
   }
   count = tally_.CountOf(static_cast<std::uint32_t>(held_++));

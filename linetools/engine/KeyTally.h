@@ -74,7 +74,9 @@ class KeyTally {
  public:
   // `listsResults`: results are read through Result(i); otherwise only through WrittenLines, in
   // the caller's walk, and in sorted or bucket order through Result(i) without their first.
-  KeyTally(const RunRequest& request, bool listsResults);
+  // `expectedKeys`: about how many distinct keys it will hold, fewer rather than more, so that its
+  // table starts at about its last size.
+  KeyTally(const RunRequest& request, bool listsResults, std::uint64_t expectedKeys = 0);
   ~KeyTally();
   KeyTally(const KeyTally&) = delete;
   KeyTally& operator=(const KeyTally&) = delete;
@@ -111,7 +113,7 @@ class KeyTally {
       return word < tally_.firsts_.size() && (tally_.firsts_[word] >> (index & 63) & 1) != 0;
     }
     // For each line it Holds, in ascending index: whether it is written, and how often its key
-    // occurs.
+    // occurs when the request counts or keeps lines by their count (else 0).
     bool Written(std::uint64_t& count);
     // Passes over the lines from `from` to `to` (not included) without asking for them.
     void Skip(std::uint64_t from, std::uint64_t to);
@@ -154,8 +156,10 @@ class KeyTally {
   std::vector<std::uint64_t> firstOf_;
   std::vector<TallyResult> lines_;
   // The result in sorted or bucket order, or the wanted entries in input order. Once sorted,
-  // each result's numbers hold the address and size of its bytes written.
+  // each result's numbers hold the address and size of its bytes written, and with
+  // countsInOrder_ its count in place of its entry.
   std::vector<PrefixItem> order_;
+  bool countsInOrder_ = false;
   std::vector<std::unique_ptr<char[]>> copies_;
   std::size_t copyRoom_ = 0;
   char* copyNext_ = nullptr;

@@ -46,6 +46,10 @@ constexpr std::size_t kMostSliceBytes = std::size_t{1} << 20;
 constexpr std::size_t kLeastSliceBytes = std::size_t{64} << 10;
 // Slices split ahead of the slowest worker's tally, for two workers; more workers keep two each.
 constexpr std::size_t kSlicesAhead = 8;
+// Held bytes a share's tally expects a distinct key for: a list of short lines with a few
+// repeats fills its table to about its size at once, while a list of copies leaves most of the
+// table's pages untouched.
+constexpr std::uint64_t kBytesPerExpectedKey = 40;
 
 // The front of a record in a part or run file: two numbers and the body's size. A size that 32
 // bits cannot hold is marked by their largest value and follows in 64 bits.
@@ -491,7 +495,7 @@ class RequestedRun {
     WorkerGroup group;
     group.Run(workers, [&](int worker) {
       auto& tally = tallies[static_cast<std::size_t>(worker)];
-      tally = std::make_unique<KeyTally>(request_, false);
+      tally = std::make_unique<KeyTally>(request_, false, held_ / kBytesPerExpectedKey / shares);
       LineShaper shaper(request_);
       const bool stable = shaper.Stable();
       std::uint64_t seen = 0;
