@@ -1,18 +1,24 @@
 // A share's tally at the edge of what its entries hold: a key of 4 GiB - 1 bytes is held whole,
-// a longer one is refused with the table's error instead of being cut to its low 32 bits.
+// a longer one is refused with the table's error instead of being cut to its low 32 bits. And a
+// tally's results against a plain count of its lines, whatever size its table starts at.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "linetools/engine/KeyTally.h"
 
 namespace {
 
 using lineengine::KeyTally;
+using lineengine::Occurrences;
+using lineengine::Order;
 using lineengine::RunKind;
 using lineengine::RunRequest;
 
@@ -85,6 +91,103 @@ TEST(KeyTallyTest, KeysUpTo4GiBMinusOneAreHeldAndLongerOnesRefused) {
     EXPECT_EQ(tally.Result(0).shown.data(), key.data());
     EXPECT_EQ(tally.Result(0).shown.size(), key.size());
     EXPECT_EQ(tally.Result(0).count, 1u);
+  }
+}
+
+// Lines with many repeats, from a fixed seed: a few thousand distinct keys of varied lengths.
+std::vector<std::string> RepeatedLines() {
+  std::vector<std::string> lines;
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::uint64_t pick = (state >> 33) % 3000;
+    lines.push_back("user" + std::to_string(pick) + std::string(pick % 23, 'x') + "@mail.ex");
+  }
+  return lines;
+}
+
+struct StartCase {
+  const char* name;
+  std::uint64_t expectedKeys;
+};
+
+// Tables that start small and grow, at the right size, or far larger than their keys.
+constexpr StartCase kStarts[] = {
+    {"grown from the least", 0},
+    {"grown from too few", 100},
+    {"about the keys", 3000},
+    {"far more than the keys", 1u << 22},
+};
+
+TEST(KeyTallyTest, SortedResultsCountEachKeyWhateverTheTableStartsAt) {
+  const std::vector<std::string> lines = RepeatedLines();
+  std::map<std::string, std::uint64_t> model;
+  for (const std::string& line : lines) ++model[line];
+  for (const StartCase& start : kStarts) {
+    // Results read in memory, and results listed with their firsts for the run files.
+    for (const bool lists : {false, true}) {
+      SCOPED_TRACE(std::string(start.name) + (lists ? ", listed" : ""));
+      RunRequest request;
+      request.order = Order::Sorted;
+      request.count = true;
+      KeyTally tally(request, lists, start.expectedKeys);
+      for (std::uint64_t i = 0; i < lines.size(); ++i)
+        tally.AddLine({i, i, {lines[i], lines[i]}, KeyTally::Hash(lines[i])}, true);
+      tally.Finish();
+      ASSERT_EQ(tally.ResultCount(), model.size());
+      std::size_t i = 0;
+      for (const auto& [key, count] : model) {
+        EXPECT_EQ(tally.Result(i).shown, key);
+        EXPECT_EQ(tally.Result(i).count, count);
+        ++i;
+      }
+    }
+  }
+}
+
+struct WrittenCase {
+  const char* name;
+  bool count;
+  Occurrences occurrences;
+};
+
+TEST(KeyTallyTest, FirstSeenLinesAreWrittenWithTheirCountsWhateverTheTableStartsAt) {
+  const std::vector<std::string> lines = RepeatedLines();
+  std::map<std::string, std::uint64_t> model;
+  for (const std::string& line : lines) ++model[line];
+  const WrittenCase cases[] = {
+      {"every first", false, Occurrences::Any},
+      {"every first, counted", true, Occurrences::Any},
+      {"repeated ones", false, Occurrences::Repeated},
+      {"single ones, counted", true, Occurrences::Once},
+  };
+  for (const StartCase& start : kStarts) {
+    for (const WrittenCase& c : cases) {
+      SCOPED_TRACE(std::string(start.name) + ", " + c.name);
+      RunRequest request;
+      request.order = Order::Input;
+      request.count = c.count;
+      request.occurrences = c.occurrences;
+      KeyTally tally(request, false, start.expectedKeys);
+      for (std::uint64_t i = 0; i < lines.size(); ++i)
+        tally.AddLine({i, i, {lines[i], lines[i]}, KeyTally::Hash(lines[i])}, true);
+      tally.Finish();
+      KeyTally::WrittenLines written(tally);
+      std::map<std::string, bool> seen;
+      for (std::uint64_t i = 0; i < lines.size(); ++i) {
+        const bool first = seen.emplace(lines[i], true).second;
+        ASSERT_EQ(written.Holds(i), first) << "line " << i;
+        if (!first) continue;
+        const std::uint64_t occurs = model.at(lines[i]);
+        const bool wanted = c.occurrences == Occurrences::Any ||
+                            (c.occurrences == Occurrences::Repeated ? occurs > 1 : occurs == 1);
+        std::uint64_t count = 0;
+        ASSERT_EQ(written.Written(count), wanted) << "line " << i;
+        if (c.count) {
+          EXPECT_EQ(count, occurs) << "line " << i;
+        }
+      }
+    }
   }
 }
 
