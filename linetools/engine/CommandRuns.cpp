@@ -240,17 +240,14 @@ FlatKeySet KeysOfFile2(const InputFile& input2, const RunSettings& settings) {
 
 // File 2 fits: its keys are held in a set that is only read afterwards, while file 1 is read a
 // block at a time and its blocks are looked up on all threads at once, their kept lines written
-// in file 1's order, straight from the block. False, with nothing read of file 1 and file 2 back
-// where it began, when file 2's keys do not fit after all.
+// in file 1's order, straight from the block. False, with nothing read of file 1, when file 2's
+// keys do not fit after all; file 2 was read through a mapping, so its descriptor has not moved.
 bool SiftFileInMemory(const InputFile& input1, const InputFile& input2, bool deduplicate,
                       const RunSettings& settings, LineOutput& output) {
-  const off_t file2Start = lseek(input2.Descriptor(), 0, SEEK_CUR);
   std::optional<FlatKeySet> keys;
   try {
     keys.emplace(KeysOfFile2(input2, settings));
   } catch (const KeysDoNotFit&) {
-    if (lseek(input2.Descriptor(), file2Start, SEEK_SET) != file2Start)
-      throw os::FileError::CannotRead(input2.Name(), errno);
     return false;
   }
   settings.BeginPhase("filtering", input1.Size());

@@ -103,6 +103,17 @@ class CommandRunsTest : public ::testing::TestWithParam<Split> {
     EXPECT_TRUE(scratch_.Names().empty());
     return ReadFile(path);
   }
+  // Runs sift-file on the fixture's two files and checks it gives the bytes Linesift saves.
+  void ExpectSiftFileAsLinesift(const Fixture& fixture, bool deduplicate,
+                                const lineengine::RunSettings& settings) {
+    WriteFile(inputs_.Path("1.txt"), fixture.file1);
+    WriteFile(inputs_.Path("2.txt"), fixture.file2);
+    EXPECT_EQ(Output([&](auto& out) {
+                lineengine::RunSiftFile(inputs_.Path("1.txt"), inputs_.Path("2.txt"), deduplicate,
+                                        settings, out);
+              }),
+              LinesiftSaves(fixture, false, deduplicate, reference_));
+  }
 
   TempFolder inputs_;
   TempFolder output_;
@@ -209,14 +220,7 @@ TEST_P(CommandRunsTest, SiftFileGivesTheBytesLinesiftSaves) {
   for (const Fixture& fixture : SiftFileFixtures()) {
     for (const bool deduplicate : {false, true}) {
       SCOPED_TRACE(fixture.name + (deduplicate ? ", de-duplicated" : ""));
-      WriteFile(inputs_.Path("1.txt"), fixture.file1);
-      WriteFile(inputs_.Path("2.txt"), fixture.file2);
-      const auto settings = Settings();
-      EXPECT_EQ(Output([&](auto& out) {
-                  lineengine::RunSiftFile(inputs_.Path("1.txt"), inputs_.Path("2.txt"), deduplicate,
-                                          settings, out);
-                }),
-                LinesiftSaves(fixture, false, deduplicate, reference_));
+      ExpectSiftFileAsLinesift(fixture, deduplicate, Settings());
     }
   }
 }
@@ -232,18 +236,12 @@ TEST_P(CommandRunsTest, SiftFileOfManyBlocksGivesTheBytesLinesiftSaves) {
     fixture.file1 += (i % 11 == 0 ? "" : line) + endings[i % 3];
     if (i % 5 == 0) fixture.file2 += line + (i % 2 == 0 ? "\t" : "") + "\n";
   }
-  WriteFile(inputs_.Path("1.txt"), fixture.file1);
-  WriteFile(inputs_.Path("2.txt"), fixture.file2);
   auto settings = Settings();
   settings.memoryLimit = std::uint64_t{48} << 20;
   ASSERT_GT(fixture.file1.size(), settings.BlockBytes());
   for (const bool deduplicate : {false, true}) {
     SCOPED_TRACE(deduplicate ? "de-duplicated" : "in order");
-    EXPECT_EQ(Output([&](auto& out) {
-                lineengine::RunSiftFile(inputs_.Path("1.txt"), inputs_.Path("2.txt"), deduplicate,
-                                        settings, out);
-              }),
-              LinesiftSaves(fixture, false, deduplicate, reference_));
+    ExpectSiftFileAsLinesift(fixture, deduplicate, settings);
   }
 }
 
@@ -270,15 +268,7 @@ TEST_P(CommandRunsTest, SiftFileByALargeFile2GivesTheBytesLinesiftSaves) {
   for (const Case& c : cases) {
     for (const bool deduplicate : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (deduplicate ? ", de-duplicated" : ""));
-      const Fixture fixture{c.name, file1, c.file2, {}};
-      WriteFile(inputs_.Path("1.txt"), fixture.file1);
-      WriteFile(inputs_.Path("2.txt"), fixture.file2);
-      const auto settings = Settings();
-      EXPECT_EQ(Output([&](auto& out) {
-                  lineengine::RunSiftFile(inputs_.Path("1.txt"), inputs_.Path("2.txt"), deduplicate,
-                                          settings, out);
-                }),
-                LinesiftSaves(fixture, false, deduplicate, reference_));
+      ExpectSiftFileAsLinesift({c.name, file1, c.file2, {}}, deduplicate, Settings());
     }
   }
 }
