@@ -17,6 +17,7 @@ constexpr int kSlotBits = 16;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 constexpr std::size_t kMaxGram = 4;
 constexpr std::size_t kStop = std::numeric_limits<std::size_t>::max();
+constexpr unsigned kMostSharers = std::numeric_limits<std::uint8_t>::max();
 // Enough of a text to tell its common bytes, in about a millisecond.
 constexpr std::size_t kSampleBytes = std::size_t{1} << 20;
 
@@ -50,6 +51,15 @@ inline std::uint32_t SlotOf(std::uint32_t gram) {
 
 inline bool InFilter(const std::uint64_t* filter, std::uint32_t slot) {
   return filter[slot >> 6] >> (slot & 63) & 1;
+}
+
+// The baseline processor has no instruction for it, and the library's routine is a call per
+// candidate position: these few operations cost less.
+inline std::uint32_t SetBitsIn(std::uint64_t word) {
+  word -= (word >> 1) & 0x5555555555555555u;
+  word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
+  word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<std::uint32_t>((word * 0x0101010101010101u) >> 56);
 }
 
 inline bool IsBreak(char c) {
@@ -87,11 +97,12 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords, std::string_vie
   for (const std::string& keyword : keywords)
     if (!keyword.empty() && seen.insert(keyword).second) distinct.push_back(keyword);
   // How many keywords chose the bytes of each slot, counted only where a bit says the slot was
-  // written, so that a few keywords do not pay for clearing every slot.
+  // written, so that a few keywords do not pay for clearing every slot. Past a few hundred
+  // sharers a slot is as bad as can be: the count stops there and stays small in the cache.
   std::vector<std::uint64_t> shared(kSlots / 64, 0);
-  const auto sharing = std::make_unique_for_overwrite<std::uint32_t[]>(kSlots);
+  const auto sharing = std::make_unique_for_overwrite<std::uint8_t[]>(kSlots);
   const auto sharingOf = [&](std::uint32_t slot) {
-    return InFilter(shared.data(), slot) ? sharing[slot] : 0;
+    return InFilter(shared.data(), slot) ? unsigned{sharing[slot]} : 0u;
   };
   // How often the sample holds the four bytes of each slot: a keyword's bytes that are common in
   // the text would be compared at every occurrence.
@@ -121,7 +132,7 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords, std::string_vie
       }
     }
     const std::uint32_t slot = SlotOf(gram);
-    sharing[slot] = sharingOf(slot) + 1;
+    sharing[slot] = static_cast<std::uint8_t>(std::min(sharingOf(slot) + 1, kMostSharers));
     shared[slot >> 6] |= std::uint64_t{1} << (slot & 63);
     const bool holdsBreak = keyword.find_first_of("\r\n") != std::string_view::npos;
     const std::size_t tailAt = keyword.size() > 8 ? keyword.size() - 8 : 0;
@@ -143,18 +154,22 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords, std::string_vie
                      [&](std::uint32_t a, std::uint32_t b) { return slots[c][a] < slots[c][b]; });
     std::vector<Entry> entries;
     lengthClass.filter.assign(kSlots / 64, 0);
-    lengthClass.firstEntry = std::make_unique_for_overwrite<std::uint32_t[]>(kSlots + 1);
     for (const std::uint32_t e : order) {
       const std::uint32_t slot = slots[c][e];
       if (!InFilter(lengthClass.filter.data(), slot)) {
         lengthClass.filter[slot >> 6] |= std::uint64_t{1} << (slot & 63);
-        lengthClass.firstEntry[slot] = static_cast<std::uint32_t>(entries.size());
+        lengthClass.firstEntry.push_back(static_cast<std::uint32_t>(entries.size()));
       }
       entries.push_back(lengthClass.entries[e]);
-      // The next slot's first entry too when its bit is set: the entries are in slot order.
-      lengthClass.firstEntry[slot + 1] = static_cast<std::uint32_t>(entries.size());
     }
+    lengthClass.firstEntry.push_back(static_cast<std::uint32_t>(entries.size()));
     lengthClass.entries = std::move(entries);
+    lengthClass.setBitsBefore.resize(kSlots / 64);
+    std::uint32_t setBits = 0;
+    for (std::size_t word = 0; word < kSlots / 64; ++word) {
+      lengthClass.setBitsBefore[word] = setBits;
+      setBits += SetBitsIn(lengthClass.filter[word]);
+    }
   }
 }
 
@@ -180,8 +195,11 @@ void KeywordSet::FindMatches(std::string_view text, Accept&& accept) const {
     const auto matchAt = [&](std::size_t position) -> std::size_t {
       const std::uint32_t gram = GramAt(bytes + position, gramLength);
       const std::uint32_t slot = SlotOf(gram);
-      if (!InFilter(filter, slot)) return 0;
-      for (std::uint32_t e = lengthClass.firstEntry[slot]; e < lengthClass.firstEntry[slot + 1];
+      const std::uint64_t filterWord = filter[slot >> 6];
+      if ((filterWord >> (slot & 63) & 1) == 0) return 0;
+      const std::uint32_t setBit = lengthClass.setBitsBefore[slot >> 6] +
+                                   SetBitsIn(filterWord & ((std::uint64_t{1} << (slot & 63)) - 1));
+      for (std::uint32_t e = lengthClass.firstEntry[setBit]; e < lengthClass.firstEntry[setBit + 1];
            ++e) {
         const Entry& entry = lengthClass.entries[e];
         if (entry.gram != gram || entry.offset > position) continue;

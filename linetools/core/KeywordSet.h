@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +47,11 @@ class KeywordSet {
     // One bit per hash slot of the bytes looked at, so that most positions are ruled out by one
     // bit test on a few kilobytes that stay in the nearest cache.
     std::vector<std::uint64_t> filter;
-    // For each slot whose bit is set its first entry, and at the slot after it where its entries
-    // end: a set bit's keywords without a search. Written only there, so that a few keywords do
-    // not pay for clearing every slot.
-    std::unique_ptr<std::uint32_t[]> firstEntry;
+    // The set bits before each word of the filter, and for the n-th set bit its first entry
+    // (its last entry ends at the next one's first): a set bit's keywords without a search, in a
+    // few kilobytes however many slots there are.
+    std::vector<std::uint32_t> setBitsBefore;
+    std::vector<std::uint32_t> firstEntry;
     std::vector<Entry> entries;  // in slot order
   };
 
