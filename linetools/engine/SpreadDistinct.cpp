@@ -22,6 +22,7 @@
 #include "hashtable/KeyOrder.h"
 #include "hashtable/Prefetch.h"
 #include "linetools/core/LineList.h"
+#include "linetools/core/PaddedBytes.h"
 #include "linetools/engine/BlockReader.h"
 #include "linetools/engine/ByteSource.h"
 #include "linetools/engine/WorkerGroup.h"
@@ -59,9 +60,10 @@ constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
 constexpr std::uint64_t kLargestText = std::uint64_t{1} << (kPlaceBits - 2);
 // Sets grow past three quarters full, from at least this many slots.
 constexpr std::size_t kFirstSlots = 16;
-// Sets start with a slot for each this many bytes of the file, so that a set of short distinct
-// keys grows a few times rather than a dozen, while a file of copies wastes little.
-constexpr std::uint64_t kBytesPerFirstSlot = 64;
+// Sets start with a slot for each this many bytes of the file: a list of e-mail addresses of which
+// half are distinct then fills its sets without growing them, while a file of copies wastes
+// little.
+constexpr std::uint64_t kBytesPerFirstSlot = 32;
 // A compressed file's text is guessed at this many times its size, only to size the first sets.
 constexpr std::uint64_t kTextPerCompressedByte = 4;
 // The program, the workers' blocks and their lines, the sets' first slots and the output.
@@ -136,18 +138,24 @@ class KeyStore {
     return head + size;
   }
   void Put(std::size_t at, std::uint32_t bucket, std::string_view key) {
-    char* to = memory_.Data() + at;
-    *to++ = static_cast<char>(bucket);
-    *to++ = static_cast<char>(bucket >> 8);
-    std::size_t rest = key.size();
-    for (; rest >= 0x80; rest >>= 7) *to++ = static_cast<char>(rest | 0x80);
-    *to++ = static_cast<char>(rest);
-    std::memcpy(to, key.data(), key.size());
+    std::memcpy(PutHead(at, bucket, key.size()), key.data(), key.size());
+  }
+  // The same from a key that may be read 15 bytes past its end, zeroing up to 15 bytes past the
+  // entry's, which the caller holds.
+  void PutPadded(std::size_t at, std::uint32_t bucket, std::string_view key) {
+    linecore::CopyPaddedBytes(PutHead(at, bucket, key.size()), key.data(), key.size());
   }
   const char* At(std::size_t at) const { return memory_.Data() + at; }
   static std::uint32_t BucketAt(const char* entry) {
     return static_cast<unsigned char>(entry[0]) |
            static_cast<std::uint32_t>(static_cast<unsigned char>(entry[1])) << 8;
+  }
+  // Whether the entry holds `key`, which may be read 15 bytes past its end.
+  static bool Holds(const char* entry, std::string_view key) {
+    if (key.size() < 0x80)
+      return static_cast<unsigned char>(entry[2]) == key.size() &&
+             linecore::SamePaddedBytes(entry + 3, key.data(), key.size());
+    return KeyAt(entry) == key;
   }
   static std::string_view KeyAt(const char* entry) {
     entry += 2;
@@ -161,15 +169,48 @@ class KeyStore {
   }
 
  private:
+  // Where the key's bytes go.
+  char* PutHead(std::size_t at, std::uint32_t bucket, std::size_t size) {
+    char* to = memory_.Data() + at;
+    *to++ = static_cast<char>(bucket);
+    *to++ = static_cast<char>(bucket >> 8);
+    for (; size >= 0x80; size >>= 7) *to++ = static_cast<char>(size | 0x80);
+    *to++ = static_cast<char>(size);
+    return to;
+  }
+
   static constexpr std::size_t kSlack = 64;
   os::PageMemory memory_;
   std::atomic<std::size_t> used_{0};
 };
 
-// One range's distinct keys: a set by hash of places in the store.
+// The ranges' first sets, side by side in pages taken only as touched, which are zero already.
+class FirstSlots {
+ public:
+  explicit FirstSlots(std::size_t perRange)
+      : perRange_(perRange), memory_(kRanges * perRange * sizeof(std::uint64_t)) {}
+  std::size_t PerRange() const { return perRange_; }
+  std::uint64_t* Of(std::size_t range) const {
+    return reinterpret_cast<std::uint64_t*>(memory_.Data()) + range * perRange_;
+  }
+  // Once a range's set has grown past them.
+  void GiveBack(const std::uint64_t* slots) {
+    memory_.Discard(static_cast<std::size_t>(reinterpret_cast<const char*>(slots) - memory_.Data()),
+                    perRange_ * sizeof(std::uint64_t));
+  }
+
+ private:
+  const std::size_t perRange_;
+  os::PageMemory memory_;
+};
+
+// One range's distinct keys: a set by hash of places in the store, in the range's first slots
+// until it grows past them.
 struct Range {
   std::mutex lock;
-  std::vector<std::uint64_t> slots;
+  std::uint64_t* slots = nullptr;
+  std::size_t size = 0;
+  std::vector<std::uint64_t> grown;
   std::size_t count = 0;
   // Where the range's pieces of the store start, and the rest of the last one. A piece's keys
   // end at its end or at a key of no bytes: what a piece leaves unused stays zero.
@@ -184,17 +225,21 @@ std::size_t SlotOf(std::uint64_t tag, std::size_t slots) {
   return static_cast<std::size_t>((tag * slots) >> kTagBits);
 }
 
-void Grow(Range& range, std::atomic<std::size_t>& slotsHeld) {
-  const std::size_t size = std::max(kFirstSlots, 2 * range.slots.size());
-  slotsHeld.fetch_add(size - range.slots.size(), std::memory_order_relaxed);
+void Grow(Range& range, FirstSlots& firstSlots, std::atomic<std::size_t>& slotsHeld) {
+  const std::size_t size = 2 * range.size;
+  slotsHeld.fetch_add(size - range.size, std::memory_order_relaxed);
   std::vector<std::uint64_t> slots(size);
-  for (const std::uint64_t slot : range.slots) {
+  for (std::size_t i = 0; i < range.size; ++i) {
+    const std::uint64_t slot = range.slots[i];
     if (slot == 0) continue;
     std::size_t at = SlotOf(slot >> kPlaceBits, size);
     while (slots[at] != 0) at = (at + 1) & (size - 1);
     slots[at] = slot;
   }
-  range.slots.swap(slots);
+  if (range.grown.empty()) firstSlots.GiveBack(range.slots);
+  range.grown.swap(slots);
+  range.slots = range.grown.data();
+  range.size = size;
 }
 
 std::size_t Place(Range& range, KeyStore& store, std::uint32_t bucket, std::string_view key) {
@@ -204,7 +249,8 @@ std::size_t Place(Range& range, KeyStore& store, std::uint32_t bucket, std::stri
     at = store.Take(bytes);
     range.alone.push_back(at);
   } else {
-    if (bytes > range.room) {
+    // Copied in 16-byte groups, the last one's tail zeroed inside the piece.
+    if (bytes + 15 > range.room) {
       range.piece = store.Take(kPiece);
       range.room = kPiece;
       range.pieces.push_back(range.piece);
@@ -213,6 +259,8 @@ std::size_t Place(Range& range, KeyStore& store, std::uint32_t bucket, std::stri
     range.piece += bytes;
     range.room -= bytes;
     PrefetchForWrite(store.At(range.piece + 64));
+    store.PutPadded(at, bucket, key);
+    return at;
   }
   store.Put(at, bucket, key);
   return at;
@@ -220,26 +268,24 @@ std::size_t Place(Range& range, KeyStore& store, std::uint32_t bucket, std::stri
 
 // Adds lines of one range that the store does not hold yet; the range's lock is held. A line's
 // slot is asked for two steps ahead, and the key its slot points to one step ahead.
-void AddToRange(Range& range, KeyStore& store, std::size_t firstSlots,
+void AddToRange(Range& range, std::size_t r, KeyStore& store, FirstSlots& firstSlots,
                 std::atomic<std::size_t>& slotsHeld, const BlockLine* lines, std::size_t n) {
-  const auto home = [&](std::size_t i) {
-    return SlotOf(lines[i].hash >> kPlaceBits, range.slots.size());
-  };
-  if (range.slots.empty()) {
-    range.slots.assign(firstSlots, 0);
-    slotsHeld.fetch_add(firstSlots, std::memory_order_relaxed);
+  const auto home = [&](std::size_t i) { return SlotOf(lines[i].hash >> kPlaceBits, range.size); };
+  if (range.size == 0) {
+    range.slots = firstSlots.Of(r);
+    range.size = firstSlots.PerRange();
+    slotsHeld.fetch_add(range.size, std::memory_order_relaxed);
   }
   // New keys are written after the range's last: its line is asked for before the first.
   if (range.room > 0) PrefetchForWrite(store.At(range.piece));
   for (std::size_t i = 0; i < std::min(n, 2 * kAhead); ++i) Prefetch(&range.slots[home(i)]);
   for (std::size_t i = 0; i < n; ++i) {
-    if ((range.count + 1) * 4 > range.slots.size() * 3) Grow(range, slotsHeld);
-    const std::size_t size = range.slots.size();
+    if ((range.count + 1) * 4 > range.size * 3) Grow(range, firstSlots, slotsHeld);
+    const std::size_t size = range.size;
     if (i + 2 * kAhead < n) Prefetch(&range.slots[home(i + 2 * kAhead)]);
     if (i + kAhead < n) {
       // Copies of a key are mostly within a few slots of where its tag places it.
       const std::uint64_t tag = lines[i + kAhead].hash >> kPlaceBits;
-      const std::size_t size = range.slots.size();
       for (std::size_t at = home(i + kAhead), left = kLookedAhead; left > 0;
            at = (at + 1) & (size - 1), --left) {
         const std::uint64_t slot = range.slots[at];
@@ -262,7 +308,7 @@ void AddToRange(Range& range, KeyStore& store, std::size_t firstSlots,
         ++range.count;
         break;
       }
-      if ((slot >> kPlaceBits) == tag && KeyStore::KeyAt(store.At((slot & kPlaceMask) - 1)) == key)
+      if ((slot >> kPlaceBits) == tag && KeyStore::Holds(store.At((slot & kPlaceMask) - 1), key))
         break;
     }
   }
@@ -393,7 +439,7 @@ class SharedReader {
 // sets. A range another worker holds is come back to after the others.
 class BlockAdder {
  public:
-  BlockAdder(std::vector<Range>& ranges, KeyStore& store, std::size_t firstSlots,
+  BlockAdder(std::vector<Range>& ranges, KeyStore& store, FirstSlots& firstSlots,
              std::atomic<std::size_t>& slotsHeld, std::size_t firstRange)
       : ranges_(ranges),
         store_(store),
@@ -440,13 +486,13 @@ class BlockAdder {
  private:
   static std::size_t RangeOf(const BlockLine& line) { return line.bucket / kBucketsPerRange; }
   void AddRange(std::size_t r) {
-    AddToRange(ranges_[r], store_, firstSlots_, slotsHeld_, byRange_.data() + starts_[r],
+    AddToRange(ranges_[r], r, store_, firstSlots_, slotsHeld_, byRange_.data() + starts_[r],
                starts_[r + 1] - starts_[r]);
   }
 
   std::vector<Range>& ranges_;
   KeyStore& store_;
-  const std::size_t firstSlots_;
+  FirstSlots& firstSlots_;
   std::atomic<std::size_t>& slotsHeld_;
   const std::size_t firstRange_;
   std::vector<BlockLine> lines_;
@@ -531,7 +577,7 @@ class RangeWriter {
       }
       for (OrderedKey* at = first; at < last; ++at) Append(at->key);
     }
-    std::vector<std::uint64_t>().swap(range.slots);
+    std::vector<std::uint64_t>().swap(range.grown);
     std::vector<std::size_t>().swap(range.pieces);
     std::vector<std::size_t>().swap(range.alone);
   }
@@ -600,8 +646,8 @@ bool WriteDistinctLinesSpread(const InputFile& input, int workers, std::size_t b
   KeyStore store(static_cast<std::size_t>(storeBytes) + (kRanges + 1) * kPiece);
   std::vector<Range> ranges(kRanges);
   std::atomic<std::size_t> slotsHeld{0};
-  const std::size_t firstSlots = std::bit_ceil(std::max<std::size_t>(
-      kFirstSlots, static_cast<std::size_t>(textGuess / kBytesPerFirstSlot / kRanges)));
+  FirstSlots firstSlots(std::bit_ceil(std::max<std::size_t>(
+      kFirstSlots, static_cast<std::size_t>(textGuess / kBytesPerFirstSlot / kRanges))));
   const auto keysPastTheLimit = [&] {
     return store.Used() + slotsHeld.load(std::memory_order_relaxed) * sizeof(std::uint64_t) +
                kFixedBytes >
