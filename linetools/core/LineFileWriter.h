@@ -57,6 +57,18 @@ class LineWriter {
     used_ += head.size();
     WriteLine(line);
   }
+  // Lines already followed by their ends. A text of a large share of the buffer goes straight to
+  // the sink, as copying it costs more than the write it would spare.
+  void WriteEndedLines(std::string_view text) {
+    if (text.size() >= kBufferSize / 4) {
+      Flush();
+      sink_.Write(text.data(), text.size());
+      return;
+    }
+    if (used_ + text.size() > kBufferSize) Flush();
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
   // Hands what is gathered to the sink.
   void Flush();
 

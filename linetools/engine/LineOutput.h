@@ -33,6 +33,8 @@ class LineOutput {
   void WriteLine(std::string_view line) { lines_->WriteLine(line); }
   // A line made of two pieces, such as a count and the line it counts.
   void WriteLine(std::string_view head, std::string_view line) { lines_->WriteLine(head, line); }
+  // Lines already followed by LineEnd().
+  void WriteEndedLines(std::string_view text) { lines_->WriteEndedLines(text); }
   // What each line is ended with.
   std::string_view LineEnd() const { return lineEnd_; }
   // Throws FileError naming the output and the cause; without a Commit that succeeds, a file

@@ -295,7 +295,10 @@ void AddToRange(Range& range, std::size_t r, KeyStore& store, FirstSlots& firstS
           break;
         }
       }
+      // A line is compared and copied in 16-byte groups, which often reach into a second
+      // cache line.
       Prefetch(lines[i + kAhead].data);
+      Prefetch(lines[i + kAhead].data + lines[i + kAhead].size);
     }
     const BlockLine& line = lines[i];
     const std::string_view key(line.data, line.size);
@@ -582,10 +585,9 @@ class RangeWriter {
     std::vector<std::size_t>().swap(range.alone);
   }
 
-  // Writes the lines and empties the buffer. The output ends the last line itself.
+  // Writes the lines and empties the buffer.
   void MoveTo(LineOutput& output) {
-    if (used_ == 0) return;
-    output.WriteLine(std::string_view(text_.get(), used_ - lineEnd_.size()));
+    output.WriteEndedLines(std::string_view(text_.get(), used_));
     used_ = 0;
   }
 
@@ -595,7 +597,7 @@ class RangeWriter {
   void Reserve(std::size_t more) {
     if (used_ + more + kSlack <= capacity_) return;
     const std::size_t capacity = 2 * (used_ + more) + kSlack;
-    auto text = std::make_unique<char[]>(capacity);
+    auto text = std::make_unique_for_overwrite<char[]>(capacity);
     if (used_ > 0) std::memcpy(text.get(), text_.get(), used_);
     text_ = std::move(text);
     capacity_ = capacity;

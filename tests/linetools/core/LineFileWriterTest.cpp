@@ -114,6 +114,44 @@ TEST_F(LineFileWriterTarget, FailedWriteNamesTheFileAndTheCause) {
   }
 }
 
+// Gathers what the writer hands it, in order.
+class TextSink : public ByteSink {
+ public:
+  void Write(const char* data, std::size_t size) override { text.append(data, size); }
+  std::string text;
+};
+
+// Texts already ended, small and buffered or large and written past the buffer, among single
+// lines: the bytes come out in the order they were given whichever way each went.
+TEST(LineWriterEndedLines, KeepTheirPlaceAmongTheLines) {
+  const std::string small = "s1\r\ns2\r\n";
+  const std::string large = std::string(300 << 10, 'L') + "\r\n";
+  const std::string nearlyFull = std::string((1 << 20) - 100, 'n') + "\r\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"a", small, "b"},
+      {"a", large, "b", large},
+      {small, nearlyFull, small, "c"},
+      {"a", small, large, small, nearlyFull, "d"},
+  };
+  for (const std::vector<std::string>& pieces : cases) {
+    TextSink sink;
+    LineWriter writer(sink);
+    std::string expected;
+    for (const std::string& piece : pieces) {
+      if (piece.ends_with("\r\n")) {
+        writer.WriteEndedLines(piece);
+        expected += piece;
+      } else {
+        writer.WriteLine(piece);
+        expected += piece + "\r\n";
+      }
+    }
+    writer.Flush();
+    EXPECT_EQ(sink.text.size(), expected.size());
+    EXPECT_TRUE(sink.text == expected);
+  }
+}
+
 TEST(FileExists, OnlyForSomethingThatIsNotAFolder) {
   TempFolder folder;
   WriteFile(folder.Path("file.txt"), "");
