@@ -20,6 +20,7 @@
 
 #include "hashtable/HashTable.h"
 #include "hashtable/KeyOrder.h"
+#include "hashtable/PaddedBucket.h"
 #include "hashtable/Prefetch.h"
 #include "linetools/core/LineList.h"
 #include "linetools/core/PaddedBytes.h"
@@ -383,8 +384,8 @@ class SharedReader {
   std::optional<std::uint64_t> EndingNul() const { return nul_; }
 
  private:
-  // Blocks are read in 32-byte groups, and LineHash reads whole words, up to seven bytes past a
-  // line.
+  // Blocks are read in 32-byte groups, and a line's bucket is worked out from the 32 bytes from
+  // its start.
   static constexpr std::size_t kSlack = 32;
 
   // Room for `want` bytes after the `have` held.
@@ -457,7 +458,7 @@ class BlockAdder {
       if (line.empty()) return;
       if (line.size() > UINT32_MAX) throw std::length_error("Key too long for the hash table");
       lines_.push_back({line.data(), static_cast<std::uint32_t>(line.size()),
-                        static_cast<std::uint32_t>(THashTableBig::BucketOf(line)), LineHash(line)});
+                        static_cast<std::uint32_t>(PaddedBucketOf(line)), LineHash(line)});
     });
     std::fill(starts_.begin(), starts_.end(), 0);
     for (const BlockLine& line : lines_) ++starts_[RangeOf(line) + 1];
