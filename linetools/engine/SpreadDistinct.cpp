@@ -453,21 +453,23 @@ class BlockAdder {
 
   // Returns the number of lines.
   std::size_t Add(std::string_view block) {
-    lines_.clear();
+    FitLines(block.size());
+    BlockLine* const lines = Lines();
+    std::size_t added = 0;
     const std::size_t count = ForEachLineIn(block, [&](std::string_view line) {
       if (line.empty()) return;
       if (line.size() > UINT32_MAX) throw std::length_error("Key too long for the hash table");
-      lines_.push_back({line.data(), static_cast<std::uint32_t>(line.size()),
-                        static_cast<std::uint32_t>(PaddedBucketOf(line)), LineHash(line)});
+      lines[added++] = {line.data(), static_cast<std::uint32_t>(line.size()),
+                        static_cast<std::uint32_t>(PaddedBucketOf(line)), LineHash(line)};
     });
     std::fill(starts_.begin(), starts_.end(), 0);
-    for (const BlockLine& line : lines_) ++starts_[RangeOf(line) + 1];
+    for (std::size_t i = 0; i < added; ++i) ++starts_[RangeOf(lines[i]) + 1];
     for (std::size_t r = 1; r <= kRanges; ++r) starts_[r] += starts_[r - 1];
-    byRange_.resize(lines_.size());
     {
+      BlockLine* const byRange = ByRange();
       std::vector<std::uint32_t>& next = next_;
       next.assign(starts_.begin(), starts_.end() - 1);
-      for (const BlockLine& line : lines_) byRange_[next[RangeOf(line)]++] = line;
+      for (std::size_t i = 0; i < added; ++i) byRange[next[RangeOf(lines[i])]++] = lines[i];
     }
     busy_.clear();
     for (std::size_t i = 0; i < kRanges; ++i) {
@@ -489,8 +491,18 @@ class BlockAdder {
 
  private:
   static std::size_t RangeOf(const BlockLine& line) { return line.bucket / kBucketsPerRange; }
+  // Room for the lines of a block of `bytes`, each of at least a byte and its break: taken in
+  // pages rather than grown, as every page grown into was a fault and a copy.
+  void FitLines(std::size_t bytes) {
+    const std::size_t most = bytes / 2 + 1;
+    if (most <= mostLines_) return;
+    lineMemory_ = os::PageMemory(2 * most * sizeof(BlockLine));
+    mostLines_ = most;
+  }
+  BlockLine* Lines() const { return reinterpret_cast<BlockLine*>(lineMemory_.Data()); }
+  BlockLine* ByRange() const { return Lines() + mostLines_; }
   void AddRange(std::size_t r) {
-    AddToRange(ranges_[r], r, store_, firstSlots_, slotsHeld_, byRange_.data() + starts_[r],
+    AddToRange(ranges_[r], r, store_, firstSlots_, slotsHeld_, ByRange() + starts_[r],
                starts_[r + 1] - starts_[r]);
   }
 
@@ -499,8 +511,9 @@ class BlockAdder {
   FirstSlots& firstSlots_;
   std::atomic<std::size_t>& slotsHeld_;
   const std::size_t firstRange_;
-  std::vector<BlockLine> lines_;
-  std::vector<BlockLine> byRange_;
+  // A block's lines in the order of the block, then grouped by range.
+  os::PageMemory lineMemory_;
+  std::size_t mostLines_ = 0;
   std::vector<std::uint32_t> starts_ = std::vector<std::uint32_t>(kRanges + 1);
   std::vector<std::uint32_t> next_;
   std::vector<std::size_t> busy_;
