@@ -297,26 +297,32 @@ void KeyTally::Finish() {
   Drain();
   counts_->ReleaseSlots();
   const auto entries = static_cast<std::uint32_t>(counts_->Size());
+  const auto forEachWanted = [this, entries](const auto& visit) {
+    for (std::uint32_t entry = 0; entry < entries; ++entry)
+      if (Wanted(CountOf(entry))) visit(entry);
+  };
+  // The wanted entries in the order they were made, each as make(entry) gives it.
+  const auto listWanted = [this, &forEachWanted](const auto& make) {
+    std::size_t wanted = 0;
+    forEachWanted([&wanted](std::uint32_t) { ++wanted; });
+    order_ = os::PageArray<PrefixItem>(wanted);
+    std::size_t at = 0;
+    forEachWanted([&](std::uint32_t entry) { order_[at++] = make(entry); });
+  };
   const Order order = request_.order;
   if (order == Order::Input) {
-    if (listsResults_)
-      for (std::uint32_t entry = 0; entry < entries; ++entry)
-        if (Wanted(CountOf(entry))) order_.push_back({0, 0, entry});
+    if (listsResults_) listWanted([](std::uint32_t entry) { return PrefixItem{0, 0, entry}; });
     return;
   }
   if (order == Order::Sorted) {
     // By the bytes written.
-    const auto forEachWanted = [this, entries](const auto& visit) {
-      for (std::uint32_t entry = 0; entry < entries; ++entry)
-        if (Wanted(CountOf(entry))) visit(entry);
-    };
     SortKeysByPrefix(forEachWanted, ShownBytes{*this}, order_);
     // The numbers are spent: they take each result's bytes written, and its count in place of
     // its entry when no count was carried and no first is asked for, so that writing reads them
     // from here instead of from its entry, which lies anywhere.
     countsInOrder_ = !listsResults_ && !carries_;
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      if (i + 2 * kResultsAhead < order_.size())
+    for (std::size_t i = 0; i < order_.Size(); ++i) {
+      if (i + 2 * kResultsAhead < order_.Size())
         counts_->PrefetchEntry(order_[i + 2 * kResultsAhead].key);
       PrefixItem& item = order_[i];
       const KeyMap::Entry& entry = counts_->At(item.key);
@@ -328,14 +334,12 @@ void KeyTally::Finish() {
     return;
   }
   // Bucket order: by the big table's bucket, then the key's bytes.
-  order_.reserve(entries);
-  for (std::uint32_t entry = 0; entry < entries; ++entry) {
-    if (!Wanted(CountOf(entry))) continue;
+  listWanted([this](std::uint32_t entry) {
     const std::string_view key = counts_->At(entry).Key();
     const auto bucket = static_cast<std::uint64_t>(THashTableBig::BucketOf(key));
-    order_.push_back({(bucket << 32) | (PrefixOf(key) >> 32),
-                      static_cast<std::uint32_t>(PrefixOf(key, 4) >> 32), entry});
-  }
+    return PrefixItem{(bucket << 32) | (PrefixOf(key) >> 32),
+                      static_cast<std::uint32_t>(PrefixOf(key, 4) >> 32), entry};
+  });
   std::sort(order_.begin(), order_.end(), [this](const PrefixItem& a, const PrefixItem& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
     if (a.next != b.next) return a.next < b.next;
@@ -344,7 +348,7 @@ void KeyTally::Finish() {
 }
 
 std::size_t KeyTally::ResultCount() const {
-  return counts_ ? order_.size() : lines_.size();
+  return counts_ ? order_.Size() : lines_.size();
 }
 
 TallyResult KeyTally::Result(std::size_t i) const {
@@ -367,15 +371,15 @@ TallyResult KeyTally::Result(std::size_t i) const {
 void KeyTally::PrefetchResult(std::size_t i) const {
   if (!counts_) return;
   if (request_.order == Order::Sorted) {
-    if (i + kResultsAhead >= order_.size()) return;
+    if (i + kResultsAhead >= order_.Size()) return;
     const PrefixItem& item = order_[i + kResultsAhead];
     __builtin_prefetch(reinterpret_cast<const char*>(item.rank));
     if (!countsInOrder_ && (request_.count || listsResults_)) counts_->PrefetchEntry(item.key);
     return;
   }
-  if (i + 2 * kResultsAhead < order_.size())
+  if (i + 2 * kResultsAhead < order_.Size())
     counts_->PrefetchEntry(order_[i + 2 * kResultsAhead].key);
-  if (i + kResultsAhead < order_.size())
+  if (i + kResultsAhead < order_.Size())
     __builtin_prefetch(ShownOf(order_[i + kResultsAhead].key).data());
 }
 

@@ -11,6 +11,7 @@
 #include "linetools/core/KeywordSet.h"
 #include "linetools/engine/PrefixSort.h"
 #include "linetools/engine/RunRequest.h"
+#include "os/PageArray.h"
 
 namespace lineengine {
 
@@ -158,7 +159,7 @@ class KeyTally {
   // The result in sorted or bucket order, or the wanted entries in input order. Once sorted,
   // each result's numbers hold the address and size of its bytes written, and with
   // countsInOrder_ its count in place of its entry.
-  std::vector<PrefixItem> order_;
+  os::PageArray<PrefixItem> order_;
   bool countsInOrder_ = false;
   std::vector<std::unique_ptr<char[]>> copies_;
   std::size_t copyRoom_ = 0;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "os/PageArray.h"
+
 namespace lineengine {
 
 // A key's first twelve bytes as numbers that compare as the bytes do (a short key is padded with
@@ -248,13 +250,15 @@ inline std::size_t GroupOf(std::string_view bytes) {
 // AskForBytes(key, from) for those from `from` on.
 template <typename Keys, typename ForEachKey>
 void SortKeysByPrefix(const ForEachKey& forEachKey, const Keys& keys,
-                      std::vector<PrefixItem>& sorted) {
+                      os::PageArray<PrefixItem>& sorted) {
   using namespace prefix_sort_detail;
   // Both passes read the keys in the caller's order, which is where they lie for a tally.
   std::vector<std::size_t> groupEnds(kGroups + 1, 0);
   forEachKey([&](std::uint32_t key) { ++groupEnds[GroupOf(keys.Bytes(key)) + 1]; });
   for (std::size_t g = 1; g <= kGroups; ++g) groupEnds[g] += groupEnds[g - 1];
-  sorted.resize(groupEnds[kGroups]);
+  // Each item is placed at random among millions: in huge pages, most placings find their page
+  // without a walk, and the pages need no clearing beside the system's.
+  sorted = os::PageArray<PrefixItem>(groupEnds[kGroups]);
   forEachKey([&](std::uint32_t key) {
     const std::string_view bytes = keys.Bytes(key);
     sorted[groupEnds[GroupOf(bytes)]++] =
@@ -264,9 +268,9 @@ void SortKeysByPrefix(const ForEachKey& forEachKey, const Keys& keys,
   std::vector<Tied> tied;
   for (std::size_t g = 0, begin = 0; g < kGroups; begin = groupEnds[g++]) {
     if (groupEnds[g] - begin > 1)
-      SortHeld(sorted.data(), begin, groupEnds[g] - begin, kPlaced, 0, tied);
+      SortHeld(sorted.Data(), begin, groupEnds[g] - begin, kPlaced, 0, tied);
   }
-  SortTied(sorted.data(), tied, keys);
+  SortTied(sorted.Data(), tied, keys);
 }
 
 // Sorts ascending by the keys' bytes the `n` items made by PrefixItemOf, without placing them in

@@ -22,7 +22,7 @@ std::vector<std::string> Sorted(const std::vector<std::string>& keys) {
   const auto forEachKey = [&keys](const auto& visit) {
     for (std::uint32_t i = 0; i < keys.size(); ++i) visit(i);
   };
-  std::vector<lineengine::PrefixItem> items;
+  os::PageArray<lineengine::PrefixItem> items;
   lineengine::SortKeysByPrefix(forEachKey, Keys{keys}, items);
   std::vector<std::string> sorted;
   for (const lineengine::PrefixItem& item : items) sorted.push_back(keys[item.key]);
