@@ -5,6 +5,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hashtable/HashTable.h"
 #include "linetools/engine/KeyTally.h"
 
 namespace {
@@ -187,6 +189,64 @@ TEST(KeyTallyTest, FirstSeenLinesAreWrittenWithTheirCountsWhateverTheTableStarts
           EXPECT_EQ(count, occurs) << "line " << i;
         }
       }
+    }
+  }
+}
+
+struct ListedCase {
+  const char* name;
+  Order order;
+  Occurrences occurrences;
+};
+
+// Results listed for the run files keep only the wanted keys, each with its first and count, in
+// the order asked for.
+TEST(KeyTallyTest, ListedResultsHoldTheWantedKeysInTheirOrder) {
+  const std::vector<std::string> lines = RepeatedLines();
+  struct Seen {
+    std::uint64_t first;
+    std::uint64_t count;
+  };
+  std::map<std::string, Seen> model;
+  for (std::uint64_t i = 0; i < lines.size(); ++i)
+    ++model.emplace(lines[i], Seen{i, 0}).first->second.count;
+  const ListedCase cases[] = {
+      {"first seen", Order::Input, Occurrences::Any},
+      {"first seen, repeated ones", Order::Input, Occurrences::Repeated},
+      {"table order, single ones", Order::Bucket, Occurrences::Once},
+      {"table order", Order::Bucket, Occurrences::Any},
+      {"sorted, repeated ones", Order::Sorted, Occurrences::Repeated},
+  };
+  for (const ListedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunRequest request;
+    request.order = c.order;
+    request.occurrences = c.occurrences;
+    KeyTally tally(request, true);
+    for (std::uint64_t i = 0; i < lines.size(); ++i)
+      tally.AddLine({i, i, {lines[i], lines[i]}, KeyTally::Hash(lines[i])}, true);
+    tally.Finish();
+    std::vector<std::string> expected;
+    for (const auto& [key, seen] : model)
+      if (c.occurrences == Occurrences::Any ||
+          (c.occurrences == Occurrences::Repeated ? seen.count > 1 : seen.count == 1))
+        expected.push_back(key);
+    if (c.order == Order::Input) {
+      std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        return model.at(a).first < model.at(b).first;
+      });
+    } else if (c.order == Order::Bucket) {
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const std::string& a, const std::string& b) {
+                         return THashTableBig::BucketOf(a) < THashTableBig::BucketOf(b);
+                       });
+    }
+    ASSERT_EQ(tally.ResultCount(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const lineengine::TallyResult result = tally.Result(i);
+      ASSERT_EQ(result.shown, expected[i]) << "result " << i;
+      EXPECT_EQ(result.first, model.at(expected[i]).first) << "result " << i;
+      EXPECT_EQ(result.count, model.at(expected[i]).count) << "result " << i;
     }
   }
 }
