@@ -18,13 +18,14 @@
 #include "linetools/engine/MappedFile.h"
 #include "linetools/engine/PrefixSort.h"
 #include "linetools/engine/WorkerGroup.h"
-#include "os/PageMemory.h"
+#include "os/PageArray.h"
 
 namespace lineengine {
 
 namespace {
 
 using hashtable_detail::Prefetch;
+using os::PageArray;
 
 // Lines between two looks at the stop flag and two reports of progress.
 constexpr std::size_t kCheckEvery = std::size_t{1} << 16;
@@ -53,20 +54,6 @@ struct HeldLine {
   std::uint64_t hash;
 
   std::string_view Bytes() const { return {data, size}; }
-};
-
-// Records in memory straight from the system, which comes zeroed and in huge pages: cheaper to
-// touch first than the allocator's small pages, and the set's slots need no clearing.
-template <typename T>
-class PageArray {
- public:
-  PageArray() = default;
-  explicit PageArray(std::size_t count) : memory_(std::max<std::size_t>(count, 1) * sizeof(T)) {}
-  T* Data() const { return reinterpret_cast<T*>(memory_.Data()); }
-  T& operator[](std::size_t i) const { return Data()[i]; }
-
- private:
-  os::PageMemory memory_;
 };
 
 // A list of records in the same memory, grown by doubling, which a good guess of its length
