@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -446,18 +447,58 @@ int THashTableBig::HashOf(std::string_view S) {
   return BucketOf(S);
 }
 
+namespace {
+
+// 15 to the powers 0 to 8, below 2^32.
+constexpr std::array<uint32_t, 9> kPowersOf15 = {1u,      15u,       225u,       3375u,      50625u,
+                                                 759375u, 11390625u, 170859375u, 2562890625u};
+
+// hash * 15 + byte over a word's eight bytes in memory order, starting from zero: pairs, then
+// fours, then the eight, each lane far below overflowing into the next, so that a word costs three
+// multiplications that do not wait on the hash so far.
+uint32_t Base15(uint64_t word) {
+  constexpr uint64_t kBytes = 0x00FF00FF00FF00FFull;
+  constexpr uint64_t kPairs = 0x0000FFFF0000FFFFull;
+  const uint64_t pairs = (word & kBytes) * 15 + ((word >> 8) & kBytes);
+  const uint64_t fours = (pairs & kPairs) * 225 + ((pairs >> 16) & kPairs);
+  return static_cast<uint32_t>((fours & 0xFFFFFFFFu) * 50625 + (fours >> 32));
+}
+
+uint32_t ShortKeyHash(const unsigned char* bytes, std::size_t length) {
+  uint32_t hash = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      hash = hash * kPowersOf15[8] + Base15(word);
+    }
+    const std::size_t rest = length - i;
+    if (rest == 0) return hash;
+    // The last bytes at the top of a word, zeros below them adding nothing: read as the word that
+    // ends the key when there is one, so no byte past the key is touched.
+    uint64_t word = 0;
+    if (length >= 8) {
+      std::memcpy(&word, bytes + length - 8, 8);
+      word &= ~uint64_t{0} << (8 * (8 - rest));
+    } else {
+      std::memcpy(reinterpret_cast<char*>(&word) + 8 - rest, bytes, rest);
+    }
+    return hash * kPowersOf15[rest] + Base15(word);
+  } else {
+    for (std::size_t i = 0; i < length; ++i) hash = hash * 15u + bytes[i];
+    return hash;
+  }
+}
+
+}  // namespace
+
 int THashTableBig::BucketOf(std::string_view S) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(S.data());
   const std::size_t length = S.size();
   uint32_t hash = 0;
   if (length < 32) {
-    // Four steps of hash * 15 + byte at once: the same value with a quarter of the dependent
-    // multiplications, which is what a short key's hash is made of.
-    std::size_t i = 0;
-    for (; i + 4 <= length; i += 4)
-      hash = hash * 50625u + bytes[i] * 3375u + bytes[i + 1] * 225u + bytes[i + 2] * 15u +
-             bytes[i + 3];
-    for (; i < length; ++i) hash = hash * 15u + bytes[i];
+    hash = ShortKeyHash(bytes, length);
   } else {
     hashtable_detail::ForEachSampledByte(bytes, length,
                                          [&](unsigned char byte) { hash = hash * 15u + byte; });

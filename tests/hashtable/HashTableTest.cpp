@@ -50,6 +50,23 @@ TEST(HashTableBig, HashOfKnownKeys) {
   for (const Case& c : cases) EXPECT_EQ(table.HashOf(c.key), c.bucket) << c.key;
 }
 
+// Short keys are hashed a word at a time: every length below the sampling threshold, with bytes
+// above 0x7F in each place of a word, and 0xFF bytes around the key that must not count.
+TEST(HashTableBig, ShortKeysHashAsOneByteAtATime) {
+  std::string buffer(64, '\xFF');
+  for (std::size_t length = 0; length < 32; ++length) {
+    for (unsigned seed : {1u, 7u, 200u}) {
+      for (std::size_t i = 0; i < length; ++i)
+        buffer[8 + i] = static_cast<char>((seed * (i + 3) * 37 + i * i) & 0xFF);
+      const std::string_view key(buffer.data() + 8, length);
+      uint32_t hash = 0;
+      for (unsigned char byte : key) hash = hash * 15 + byte;
+      EXPECT_EQ(THashTableBig::BucketOf(key), static_cast<int>(hash & 0xFFFFF))
+          << "length " << length << " seed " << seed;
+    }
+  }
+}
+
 TEST(HashTableBig, HashSamplesLikeTheCrc) {
   THashTableBig table(16);
   std::string key31(31, 'x');
