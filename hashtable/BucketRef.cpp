@@ -166,16 +166,29 @@ void BucketRef::Add(std::string_view key, void* object, const uint64_t* knownHas
 void BucketRef::Delete(int index) {
   Settle();
   Block* block = h_.block;
-  if (Crowd* crowd = CrowdOf()) {
-    const Entry& entry = block->Entries()[index];
+  const Entry& entry = block->Entries()[index];
+  if (Crowd* crowd = CrowdOf())
     crowd->index.Erase(KeyHash(KeyAt(entry)), entry.keyOffset);
-  }
+  else
+    DropRecord(entry.keyOffset);
   const std::size_t later = h_.count - static_cast<uint32_t>(index) - 1;
   std::memmove(block->Entries() + index, block->Entries() + index + 1, later * sizeof(Entry));
   if (block->objects)
     std::memmove(block->objects + index, block->objects + index + 1, later * sizeof(void*));
   --h_.count;
   if (Crowd* crowd = CrowdOf()) crowd->sortedCount = h_.count;
+}
+
+void BucketRef::DropRecord(uint32_t offset) {
+  Block* block = h_.block;
+  char* area = block->KeyArea();
+  const std::string_view key = RecordAt(area + offset);
+  const auto bytes = static_cast<uint32_t>(VarintSize(key.size()) + key.size());
+  std::memmove(area + offset, area + offset + bytes, block->keyBytesUsed - offset - bytes);
+  block->keyBytesUsed -= bytes;
+  Entry* entries = block->Entries();
+  for (uint32_t i = 0; i < h_.count; ++i)
+    if (entries[i].keyOffset > offset) entries[i].keyOffset -= bytes;
 }
 
 void BucketRef::Clear(bool arenaDropped) {
@@ -258,11 +271,8 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
     return;
   }
 
-  std::size_t liveBytes = 0;
-  for (uint32_t i = 0; i < h_.count; ++i) {
-    const std::string_view key = KeyAt(old->Entries()[i]);
-    liveBytes += VarintSize(key.size()) + key.size();
-  }
+  // Delete closes the gap a record leaves, so the key area holds the live records and no more.
+  const std::size_t liveBytes = old ? old->keyBytesUsed : 0;
   // A bucket of many keys grows its places and its key area by half, both at once: by a
   // quarter, one or the other at a time, it left blocks of about four times its size behind,
   // each first touched, which other buckets seldom fit.
@@ -287,13 +297,11 @@ void BucketRef::MakeRoom(std::size_t recordBytes) {
   std::size_t granted;
   void* memory = space_.Arena->Allocate(head + keyBytes, granted);
   auto* block = new (memory) Block{places, 0, static_cast<uint32_t>(granted - head), 0, nullptr};
-  for (uint32_t i = 0; i < h_.count; ++i) {
-    const Entry& entry = old->Entries()[i];
-    const std::string_view key = KeyAt(entry);
-    char* record = block->KeyArea() + block->keyBytesUsed;
-    std::memcpy(PutVarint(record, key.size()), key.data(), key.size());
-    block->Entries()[i] = Entry{entry.prefix, block->keyBytesUsed};
-    block->keyBytesUsed += static_cast<uint32_t>(VarintSize(key.size()) + key.size());
+  if (old) {
+    // Offsets count from the start of the key area, which moves whole.
+    std::memcpy(block->Entries(), old->Entries(), h_.count * sizeof(Entry));
+    std::memcpy(block->KeyArea(), old->KeyArea(), liveBytes);
+    block->keyBytesUsed = static_cast<uint32_t>(liveBytes);
   }
   ReplaceBlock(block);
 }

@@ -87,6 +87,9 @@ class BucketRef {
   // Stores a key at `index` without looking at the order; `hash` is its KeyHash when crowded.
   void Place(int index, std::string_view key, void* object, uint64_t hash);
   void MakeRoom(std::size_t recordBytes);
+  // Removes the record at `offset` from a block that is not crowded, closing the gap, so that
+  // growing copies the key area whole; the entry itself is the caller's to remove.
+  void DropRecord(uint32_t offset);
   void GrowCrowded();
   void EnsureObjects();
   // Gives the bucket `block`, which holds its entries already, with the objects moved over, and

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,38 @@ TEST(Bucket, DeleteKeepsCapacityAndClearReleasesOnlyABucketWithKeys) {
   TBucket empty(16);
   empty.Clear();
   EXPECT_EQ(empty.Capacity(), 16);
+}
+
+// Deleting closes the gap in the block's key bytes, and growing moves those bytes whole: keys
+// of one- and two-byte lengths, deleted at the front, inside and at the end, then enough adds to
+// grow the block several times, must all read back as a sorted list would hold them.
+TEST(Bucket, KeysStayIntactThroughDeletesAndGrowth) {
+  struct Case {
+    const char* name;
+    std::function<int(int count)> victim;
+  } cases[] = {
+      {"first", [](int) { return 0; }},
+      {"middle", [](int count) { return count / 2; }},
+      {"last", [](int count) { return count - 1; }},
+  };
+  for (const Case& c : cases) {
+    TBucket bucket(0);
+    std::set<std::string> model;
+    for (int i = 0; i < 60; ++i) {
+      std::string key = NumberedKey(i * 7 % 60);
+      if (i % 3 == 0)
+        key.append(static_cast<std::size_t>(120 + i), static_cast<char>('a' + i % 26));
+      bucket.AddObject(key, Tag(i));
+      model.insert(key);
+      if (i % 4 == 3) {
+        const int victim = c.victim(bucket.Count());
+        model.erase(std::string(bucket.Get(victim)));
+        bucket.Delete(victim);
+      }
+      ASSERT_EQ(KeysOf(bucket), std::vector<std::string>(model.begin(), model.end()))
+          << c.name << " after key " << i;
+    }
+  }
 }
 
 TEST(Bucket, IndexErrorsNameTheIndex) {
