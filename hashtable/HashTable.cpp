@@ -26,9 +26,9 @@ constexpr int kKeysAhead = 32;
 
 // The add pipeline. An add that finished before the next began would wait on two cache misses
 // in a row, the bucket's header and then its block, about 300 ns each here. So Add only hashes
-// the key, asks for the bucket's header (Prefetch) and queues the add in AddQueue, copying the
-// key so the caller's buffer may go. Once the add is kBlockFetchAge adds old its header has
-// arrived, and the block the header points to is asked for (PrefetchBlock); kIndexFetchAge adds
+// the key and queues the add in AddQueue, copying the key so the caller's buffer may go. Every
+// AddQueue::kBatch adds, the headers of the newest batch are asked for (Prefetch), and the blocks
+// of the batch before, whose headers have arrived by then (PrefetchBlock); kIndexFetchAge adds
 // old, with the block's first line at hand, a crowded bucket's add asks for the slot of its second
 // index (PrefetchCrowdIndex), by the key's whole-key hash, which the add then reuses. When the
 // queue is full the oldest add is carried out (AddNow), by then with both in cache. Every other
@@ -50,11 +50,16 @@ struct THashTable::PendingAdd {
 
 class THashTable::AddQueue {
  public:
-  static constexpr int kDepth = 16;
-  // Each step reads what the one before asked for, so each comes a few adds after it.
-  static constexpr int kBlockFetchAge = kDepth / 4;
-  static constexpr int kCrowdFetchAge = kDepth / 2;
-  static constexpr int kIndexFetchAge = kDepth / 2 + kDepth / 4;
+  static constexpr int kDepth = 32;
+  // Headers and blocks are asked for kBatch adds at a time, with nothing in between: a hint whose
+  // page is not in the TLB holds up the instructions behind it until the page is found, and
+  // between the hints of single adds lie too many instructions for two such searches to overlap.
+  // Each batch asks for the headers of the newest kBatch adds and for the blocks of the kBatch
+  // before them, whose headers the batch before asked for.
+  static constexpr int kBatch = 8;
+  // Each later step reads what the one before asked for, so each comes a few adds after it.
+  static constexpr int kCrowdFetchAge = 2 * kBatch + kBatch / 2;
+  static constexpr int kIndexFetchAge = 3 * kBatch;
   static constexpr std::size_t kKeyRoom = 240;  // longer keys are added at once
 
   bool Accepts(std::string_view key) const { return key.size() <= kKeyRoom; }
@@ -68,7 +73,9 @@ class THashTable::AddQueue {
     items_[slot] =
         PendingAdd{bucket, bucketCount, object, static_cast<uint32_t>(key.size()), false, 0};
     ++size_;
+    ++pushed_;
   }
+  bool BatchDue() const { return pushed_ % kBatch == 0; }
   // The add pushed `age` adds before the newest one, and its key.
   PendingAdd& FromNewest(int age, std::string_view& key) {
     const int slot = (head_ + size_ - 1 - age) % kDepth;
@@ -90,6 +97,7 @@ class THashTable::AddQueue {
   std::array<std::array<char, kKeyRoom>, kDepth> keys_{};
   int head_ = 0;
   int size_ = 0;
+  unsigned pushed_ = 0;
 };
 
 THashTable::THashTable(int ABucketCount, int ABucketCapacity)
@@ -379,7 +387,6 @@ void THashTable::Add(std::string_view S, void* AObject) {
   // bucket was computed for.
   const int bucketCount = FBucketCount;
   const int bucket = HashOf(S);
-  Prefetch(&FBuckets[bucket]);
   if (FPending->Full()) {
     std::string_view key;
     const PendingAdd oldest = FPending->PopOldest(key);
@@ -388,9 +395,24 @@ void THashTable::Add(std::string_view S, void* AObject) {
   }
   FPending->Push(S, AObject, bucket, bucketCount);
   std::string_view key;
-  if (FPending->Size() > AddQueue::kBlockFetchAge) {
-    const PendingAdd& waiting = FPending->FromNewest(AddQueue::kBlockFetchAge, key);
-    if (waiting.bucketCount == FBucketCount) BucketAt(waiting.bucket).PrefetchBlock();
+  if (FPending->BatchDue()) {
+    constexpr int batch = AddQueue::kBatch;
+    for (int age = 0; age < batch && age < FPending->Size(); ++age) {
+      const PendingAdd& waiting = FPending->FromNewest(age, key);
+      if (waiting.bucketCount == FBucketCount) Prefetch(&FBuckets[waiting.bucket]);
+    }
+    // First one line of each block, in few instructions, for the page searches to overlap; then
+    // the rest of each, whose pages are found by then.
+    const int blocks = std::min(2 * batch, FPending->Size());
+    for (int age = batch; age < blocks; ++age) {
+      const PendingAdd& waiting = FPending->FromNewest(age, key);
+      if (waiting.bucketCount == FBucketCount)
+        if (const hashtable_detail::Block* block = FBuckets[waiting.bucket].block) Prefetch(block);
+    }
+    for (int age = batch; age < blocks; ++age) {
+      const PendingAdd& waiting = FPending->FromNewest(age, key);
+      if (waiting.bucketCount == FBucketCount) BucketAt(waiting.bucket).PrefetchBlock();
+    }
   }
   if (FPending->Size() > AddQueue::kCrowdFetchAge) {
     const PendingAdd& waiting = FPending->FromNewest(AddQueue::kCrowdFetchAge, key);
