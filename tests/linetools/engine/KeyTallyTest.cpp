@@ -108,6 +108,19 @@ std::vector<std::string> RepeatedLines() {
   return lines;
 }
 
+// Each line in turn, numbered by its place, its key the line itself, then the end of the input.
+void TallyLines(KeyTally& tally, const std::vector<std::string>& lines) {
+  for (std::uint64_t i = 0; i < lines.size(); ++i)
+    tally.AddLine({i, i, {lines[i], lines[i]}, KeyTally::Hash(lines[i])}, true);
+  tally.Finish();
+}
+
+// Whether a key that occurs `count` times is kept, as the occurrences asked for say.
+bool KeptFor(Occurrences occurrences, std::uint64_t count) {
+  return occurrences == Occurrences::Any ||
+         (occurrences == Occurrences::Repeated ? count > 1 : count == 1);
+}
+
 struct StartCase {
   const char* name;
   std::uint64_t expectedKeys;
@@ -133,9 +146,7 @@ TEST(KeyTallyTest, SortedResultsCountEachKeyWhateverTheTableStartsAt) {
       request.order = Order::Sorted;
       request.count = true;
       KeyTally tally(request, lists, start.expectedKeys);
-      for (std::uint64_t i = 0; i < lines.size(); ++i)
-        tally.AddLine({i, i, {lines[i], lines[i]}, KeyTally::Hash(lines[i])}, true);
-      tally.Finish();
+      TallyLines(tally, lines);
       ASSERT_EQ(tally.ResultCount(), model.size());
       std::size_t i = 0;
       for (const auto& [key, count] : model) {
@@ -171,9 +182,7 @@ TEST(KeyTallyTest, FirstSeenLinesAreWrittenWithTheirCountsWhateverTheTableStarts
       request.count = c.count;
       request.occurrences = c.occurrences;
       KeyTally tally(request, false, start.expectedKeys);
-      for (std::uint64_t i = 0; i < lines.size(); ++i)
-        tally.AddLine({i, i, {lines[i], lines[i]}, KeyTally::Hash(lines[i])}, true);
-      tally.Finish();
+      TallyLines(tally, lines);
       KeyTally::WrittenLines written(tally);
       std::map<std::string, bool> seen;
       for (std::uint64_t i = 0; i < lines.size(); ++i) {
@@ -181,10 +190,8 @@ TEST(KeyTallyTest, FirstSeenLinesAreWrittenWithTheirCountsWhateverTheTableStarts
         ASSERT_EQ(written.Holds(i), first) << "line " << i;
         if (!first) continue;
         const std::uint64_t occurs = model.at(lines[i]);
-        const bool wanted = c.occurrences == Occurrences::Any ||
-                            (c.occurrences == Occurrences::Repeated ? occurs > 1 : occurs == 1);
         std::uint64_t count = 0;
-        ASSERT_EQ(written.Written(count), wanted) << "line " << i;
+        ASSERT_EQ(written.Written(count), KeptFor(c.occurrences, occurs)) << "line " << i;
         if (c.count) {
           EXPECT_EQ(count, occurs) << "line " << i;
         }
@@ -223,14 +230,10 @@ TEST(KeyTallyTest, ListedResultsHoldTheWantedKeysInTheirOrder) {
     request.order = c.order;
     request.occurrences = c.occurrences;
     KeyTally tally(request, true);
-    for (std::uint64_t i = 0; i < lines.size(); ++i)
-      tally.AddLine({i, i, {lines[i], lines[i]}, KeyTally::Hash(lines[i])}, true);
-    tally.Finish();
+    TallyLines(tally, lines);
     std::vector<std::string> expected;
     for (const auto& [key, seen] : model)
-      if (c.occurrences == Occurrences::Any ||
-          (c.occurrences == Occurrences::Repeated ? seen.count > 1 : seen.count == 1))
-        expected.push_back(key);
+      if (KeptFor(c.occurrences, seen.count)) expected.push_back(key);
     if (c.order == Order::Input) {
       std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
         return model.at(a).first < model.at(b).first;
